@@ -1,0 +1,8 @@
+// The single shared ClockState instance.
+#include "ClockState.h"
+
+ClockState &clockState()
+{
+    static ClockState state;
+    return state;
+}
