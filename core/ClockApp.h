@@ -1,0 +1,46 @@
+// Start-up, the tick's three steps and shutdown of the clock, tying its parts together.
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class AlarmStep;
+class ChimeStep;
+class Clock;
+class ClockTexts;
+class ClockTick;
+class ClockWindows;
+class VoicePlayer;
+
+class ClockApp : public QObject
+{
+    Q_OBJECT
+public:
+    ClockApp(const Clock &clock, ClockWindows &windows, VoicePlayer &voice, QObject *parent);
+    ~ClockApp() override;
+
+    void StartClock();
+    // Saves the settings, then ends the process at once.
+    void EndClock();
+
+    // Writes the date and time texts into both display windows.
+    void RefreshClockTexts();
+    // One tick: the texts, the alarm step, the chime step.
+    void onTick();
+
+    ClockTexts &texts() { return *m_texts; }
+    ClockTick &tick() { return *m_tick; }
+    AlarmStep &alarm() { return *m_alarm; }
+    ChimeStep &chime() { return *m_chime; }
+    VoicePlayer &voice() { return m_voice; }
+
+private:
+    const Clock &m_clock;
+    ClockWindows &m_windows;
+    VoicePlayer &m_voice;
+    std::unique_ptr<ClockTexts> m_texts;
+    std::unique_ptr<AlarmStep> m_alarm;
+    std::unique_ptr<ChimeStep> m_chime;
+    ClockTick *m_tick;
+};

@@ -1,0 +1,55 @@
+// Main: the single-instance check, the program's directory, then StartClock.
+#include "Main.h"
+
+#include "ClockApp.h"
+#include "platform/instance/SingleInstance.h"
+#include "timekeeping/Clock.h"
+#include "voice/VbDSnd2Library.h"
+#include "voice/VoicePlayer.h"
+#include "windows/DesktopWindows.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+// Window positions and always-on-top need X11, so under Wayland the clock runs through
+// XWayland unless the user chose a platform. Without any display, say so in one line.
+bool choosePlatform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "zozeduv: no display to open: DISPLAY is not set.\n");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int Main(int argc, char *argv[])
+{
+    SingleInstance instance;
+    if (!instance.acquire())
+        return 0;
+    if (!choosePlatform())
+        return 1;
+
+    QApplication app(argc, argv);
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+    SystemClock clock;
+    VbDSnd2Library soundLibrary(QCoreApplication::applicationDirPath());
+    DesktopWindows windows(&app);
+    VoicePlayer voice(soundLibrary, windows, clock);
+    ClockApp clockApp(clock, windows, voice, &app);
+    windows.attach(clockApp);
+
+    clockApp.StartClock();
+    return app.exec();
+}

@@ -1,0 +1,33 @@
+// Reading and writing zozeduv.ini, the four-line file that keeps the clock's settings.
+#pragma once
+
+#include <QByteArray>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+class ClockWindows;
+
+namespace SettingsFile {
+
+inline constexpr char FileName[] = "zozeduv.ini";
+
+// Fills the persisted fields of clockState() from the file's bytes, or all of them with the
+// defaults when the bytes do not hold sixteen valid fields. screenTwips is the primary
+// screen's size at this moment.
+void loadFromBytes(const QByteArray &bytes, QSizeF screenTwips);
+void setDefaults();
+
+// The file's exact bytes for the persisted fields as they stand.
+QByteArray toBytes();
+
+// Replaces the file at path with bytes, keeping the last good file until the new one is
+// complete on disk. False when the file is read-only or cannot be written.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace SettingsFile
+
+// Reads zozeduv.ini from the current directory; never reports anything.
+void LoadSettings(const ClockWindows &windows, const QString &path = QString::fromLatin1(SettingsFile::FileName));
+// Takes the visible window's position and writes zozeduv.ini; shows the write error on failure.
+void SaveSettings(ClockWindows &windows, const QString &path = QString::fromLatin1(SettingsFile::FileName));

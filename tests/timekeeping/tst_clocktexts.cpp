@@ -1,0 +1,109 @@
+// The date, time and alarm time texts across locales and at the edges of the day.
+#include "core/ClockState.h"
+#include "support/FakeClock.h"
+#include "timekeeping/ClockTexts.h"
+
+#include <QTest>
+
+class TestClockTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { clockState() = ClockState{}; }
+    void cleanup() { clockState() = ClockState{}; }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+
+        const QDateTime newYearsEve(QDate(2025, 12, 31), QTime(23, 59, 59));
+        QTest::newRow("ja_JP 31 December, a Wednesday")
+            << "ja_JP" << newYearsEve << QStringLiteral("12/31(水) ") << QStringLiteral("23:59:59");
+        QTest::newRow("ja_JP midnight rolls the day") << "ja_JP" << newYearsEve.addSecs(1)
+                                                      << QStringLiteral("1/1(木) ") << QStringLiteral("00:00:00");
+        QTest::newRow("ja_JP single-digit month and day")
+            << "ja_JP" << QDateTime(QDate(2026, 3, 7), QTime(7, 5, 9))
+            << QStringLiteral("3/7(土) ") << QStringLiteral("07:05:09");
+        QTest::newRow("ja_JP Sunday") << "ja_JP" << QDateTime(QDate(2026, 12, 20), QTime(12, 0))
+                                      << QStringLiteral("12/20(日) ") << QStringLiteral("12:00:00");
+        QTest::newRow("en_US afternoon stays 24-hour")
+            << "en_US" << QDateTime(QDate(2026, 12, 18), QTime(15, 4, 5))
+            << QStringLiteral("12/18(F) ") << QStringLiteral("15:04:05");
+        QTest::newRow("de_DE dots in the date")
+            << "de_DE" << QDateTime(QDate(2026, 12, 18), QTime(8, 0, 0))
+            << QStringLiteral("12.18(F) ") << QStringLiteral("08:00:00");
+        QTest::newRow("de_DE Sunday in a Monday-first week")
+            << "de_DE" << QDateTime(QDate(2026, 12, 20), QTime(8, 0, 0))
+            << QStringLiteral("12.20(S) ") << QStringLiteral("08:00:00");
+        QTest::newRow("fi_FI dots in the time")
+            << "fi_FI" << QDateTime(QDate(2026, 1, 2), QTime(9, 30, 15))
+            << QStringLiteral("1.2(p) ") << QStringLiteral("09.30.15");
+    }
+
+    void texts()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        FakeClock clock;
+        clock.set(moment);
+        const ClockTexts texts(clock, QLocale(locale));
+        QCOMPARE(texts.FormatDateText(), date);
+        QCOMPARE(texts.FormatTimeText(), time);
+        // The compact bar's line: exactly one space, the date text's own, before the time.
+        QCOMPARE(texts.FormatDateText() + texts.FormatTimeText(), date + time);
+        QVERIFY(texts.FormatDateText().endsWith(QLatin1Char(' ')));
+    }
+
+    void alarmText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("s");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("midnight alarm") << "ja_JP" << 0 << 0 << 0 << QStringLiteral("00:00:00");
+        QTest::newRow("7:05:09") << "ja_JP" << 7 << 5 << 9 << QStringLiteral("07:05:09");
+        QTest::newRow("23:59:59") << "ja_JP" << 23 << 59 << 59 << QStringLiteral("23:59:59");
+        QTest::newRow("colon whatever the locale") << "fi_FI" << 7 << 5 << 0 << QStringLiteral("07:05:00");
+    }
+
+    void alarmText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, h);
+        QFETCH(int, m);
+        QFETCH(int, s);
+        QFETCH(QString, text);
+        clockState().AlarmHour = int16_t(h);
+        clockState().AlarmMinute = int16_t(m);
+        clockState().AlarmSecond = int16_t(s);
+        FakeClock clock;
+        QCOMPARE(ClockTexts(clock, QLocale(locale)).FormatAlarmTimeText(), text);
+    }
+
+    void twoDigits_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << QStringLiteral("00");
+        QTest::newRow("5") << 5 << QStringLiteral("05");
+        QTest::newRow("23") << 23 << QStringLiteral("23");
+        QTest::newRow("59") << 59 << QStringLiteral("59");
+    }
+
+    void twoDigits()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, text);
+        QCOMPARE(ClockTexts::FormatTwoDigits(n), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClockTexts)
+#include "tst_clocktexts.moc"

@@ -1,0 +1,64 @@
+// The tick's schedule against the wall clock, and its promise never to nest.
+#include "support/FakeClock.h"
+#include "timekeeping/ClockTick.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+
+class TestClockTick : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void delay_data()
+    {
+        QTest::addColumn<int>("msec");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("on a tenth: the margin") << 0 << 3;
+        QTest::newRow("inside the margin") << 2 << 1;
+        QTest::newRow("just after the margin: the next tenth") << 3 << 100;
+        QTest::newRow("mid-tenth") << 50 << 53;
+        QTest::newRow("end of a second") << 999 << 4;
+        QTest::newRow("late tick") << 437 << 66;
+    }
+
+    void delay()
+    {
+        QFETCH(int, msec);
+        QFETCH(int, delay);
+        QCOMPARE(ClockTick::delayUntilNextTick(msec), delay);
+        // Every tick lands MarginMs after a tenth of the wall clock.
+        QCOMPARE((msec + delay) % 100, ClockTick::MarginMs);
+    }
+
+    void handlerThatPumpsEventsIsNotReentered()
+    {
+        FakeClock clock;
+        int depth = 0;
+        int maxDepth = 0;
+        int ticks = 0;
+        ClockTick *tick = nullptr;
+        tick = new ClockTick(
+            clock,
+            [&] {
+                ++ticks;
+                maxDepth = std::max(maxDepth, ++depth);
+                // Like a clip playing inside a tick: events run for 350 ms of real time.
+                QElapsedTimer t;
+                t.start();
+                while (t.elapsed() < 350)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                --depth;
+            },
+            this);
+        tick->start();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 3000);
+        QCOMPARE(maxDepth, 1);
+        delete tick;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClockTick)
+#include "tst_clocktick.moc"

@@ -1,0 +1,35 @@
+// The date, time and alarm time texts that the clock's labels show.
+#pragma once
+
+#include <QChar>
+#include <QLocale>
+#include <QString>
+
+class Clock;
+class QDateTime;
+
+class ClockTexts
+{
+public:
+    explicit ClockTexts(const Clock &clock, const QLocale &locale = QLocale());
+
+    // "12/31(水) ": month, date separator, day, the weekday's initial, and one space.
+    QString FormatDateText() const;
+    // "00:00:00" in the 24-hour form with the locale's time separator.
+    QString FormatTimeText() const;
+    // The alarm time from clockState(), always with ':'.
+    QString FormatAlarmTimeText() const;
+
+    static QString FormatTwoDigits(int n);
+
+    const QLocale &locale() const { return m_locale; }
+
+    static QString dateText(const QDateTime &moment, const QLocale &locale);
+    static QString timeText(const QDateTime &moment, const QLocale &locale);
+    static QString dateSeparator(const QLocale &locale);
+    static QString timeSeparator(const QLocale &locale);
+
+private:
+    const Clock &m_clock;
+    QLocale m_locale;
+};

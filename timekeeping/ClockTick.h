@@ -1,0 +1,40 @@
+// Timer1: the 100 ms tick, locked to the tenths of the wall clock's seconds.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class Clock;
+class QTimer;
+
+class ClockTick : public QObject
+{
+    Q_OBJECT
+public:
+    ClockTick(const Clock &clock, std::function<void()> handler, QObject *parent);
+
+    static constexpr int IntervalMs = 100;
+    // How long after each tenth of a second a tick falls, so that the tick that begins a
+    // second reads the new second even when the timer fires a little early.
+    static constexpr int MarginMs = 3;
+
+    // Starts ticking (start-up's "interval := 100 ms").
+    void start();
+    bool isActive() const;
+    bool isRunningHandler() const { return m_inHandler; }
+
+    // Milliseconds from a wall-clock millisecond-of-second to the next tick.
+    static int delayUntilNextTick(int msecOfSecond);
+
+    // Runs one tick now: the handler, then the timer re-armed for the next tenth.
+    void fire();
+
+private:
+    void arm();
+
+    const Clock &m_clock;
+    std::function<void()> m_handler;
+    QTimer *m_timer;
+    bool m_inHandler = false;
+};

@@ -1,0 +1,33 @@
+// Binds the sound library file libVbDSnd2.so, loaded at run time from the program's directory.
+#pragma once
+
+#include "SoundLibrary.h"
+
+#include <QString>
+
+#include <memory>
+
+class VbDSnd2Library final : public SoundLibrary
+{
+public:
+    // Loads directory/libVbDSnd2.so. When the file is missing or lacks a routine, every
+    // dsInit2 gives 0, so each playing becomes a beep and the clock runs on.
+    explicit VbDSnd2Library(const QString &directory);
+    ~VbDSnd2Library() override;
+
+    bool isLoaded() const;
+
+    int32_t dsInit2(int32_t windowHandle, int32_t flags) override;
+    void dsSetGlobalFocus(int32_t on) override;
+    int32_t dsCreateRes(SoundResource &resource, int16_t flags) override;
+    void dsPlay(int32_t &buffer) override;
+    int32_t dsIsPlaying(int32_t &buffer) override;
+    void dsFree(int32_t &buffer) override;
+    void dsQuit() override;
+
+    static constexpr char FileName[] = "libVbDSnd2.so";
+
+private:
+    struct Routines;
+    std::unique_ptr<Routines> m_routines;
+};

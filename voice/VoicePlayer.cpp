@@ -1,0 +1,107 @@
+// The voice player: one clip per playing, the library opened and shut around each one.
+#include "VoicePlayer.h"
+
+#include "SoundLibrary.h"
+#include "VoiceHost.h"
+#include "core/ClockState.h"
+#include "timekeeping/Clock.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <random>
+
+namespace {
+
+constexpr int32_t InitFlags = 2;
+constexpr int16_t CreateFlags = 1;
+constexpr int32_t GlobalFocusOn = -1;
+
+QByteArray clipBytes(const QString &name)
+{
+    QFile file(QStringLiteral(":/CUSTOM/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+VoicePlayer::VoicePlayer(SoundLibrary &library, VoiceHost &host, const Clock &clock)
+    : m_library(library), m_host(host), m_clock(clock)
+{
+}
+
+QString VoicePlayer::ChooseClip()
+{
+    const int16_t voice = clockState().VoiceIndex;
+    int index = 0;
+    if (voice == 0) {
+        index = 0;
+    } else if (voice == 1) {
+        index = 1;
+    } else {
+        // Reseeded from the clock at every pick, as the random voice has always done.
+        std::mt19937 generator(static_cast<std::mt19937::result_type>(
+            m_clock.now().toMSecsSinceEpoch()));
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        const float r = unit(generator);
+        index = r < 0.5f ? 0 : 1;
+    }
+    return index == 0 ? QStringLiteral("MIPO01") : QStringLiteral("MIPO02");
+}
+
+void VoicePlayer::PlayVoice()
+{
+    // A playing requested while another waits for its clip (the preview pressed again, an
+    // alarm second during the greeting) is ignored: the one AlarmBuffer belongs to the outer
+    // wait, which still polls and frees it.
+    if (m_waiting)
+        return;
+    ClockState &s = clockState();
+    if (m_library.dsInit2(m_host.soundWindowHandle(), InitFlags) == 0) {
+        m_host.beep();
+        return;
+    }
+    m_library.dsSetGlobalFocus(GlobalFocusOn);
+    const QByteArray bytes = clipBytes(ChooseClip());
+    SoundResource resource{reinterpret_cast<const unsigned char *>(bytes.constData()),
+                           static_cast<int32_t>(bytes.size())};
+    s.AlarmBuffer = m_library.dsCreateRes(resource, CreateFlags);
+    m_library.dsPlay(s.AlarmBuffer);
+
+    m_waiting = true;
+    int16_t playing = 0;
+    do {
+        playing = m_library.dsIsPlaying(s.AlarmBuffer) != 0 ? 1 : 0;
+        // Sleeping in the event loop between polls keeps the program responsive without
+        // spinning a processor core for the length of the clip.
+        m_host.waitForEvents(playing != 0 ? PollIntervalMs : 0);
+    } while (playing != 0);
+    m_waiting = false;
+
+    m_library.dsFree(s.AlarmBuffer);
+    m_library.dsQuit();
+}
+
+bool VoicePlayer::StartChimeVoice()
+{
+    ClockState &s = clockState();
+    if (m_library.dsInit2(m_host.soundWindowHandle(), InitFlags) == 0) {
+        m_host.beep();
+        return false;
+    }
+    m_library.dsSetGlobalFocus(GlobalFocusOn);
+    const QByteArray bytes = clipBytes(ChooseClip());
+    SoundResource resource{reinterpret_cast<const unsigned char *>(bytes.constData()),
+                           static_cast<int32_t>(bytes.size())};
+    s.ChimeBuffer = m_library.dsCreateRes(resource, CreateFlags);
+    m_library.dsPlay(s.ChimeBuffer);
+    return true;
+}
+
+void VoicePlayer::ReleaseChimeVoice()
+{
+    m_library.dsFree(clockState().ChimeBuffer);
+    m_library.dsQuit();
+}

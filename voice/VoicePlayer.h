@@ -1,0 +1,33 @@
+// Chooses one of the mascot's two clips and plays it through the sound library.
+#pragma once
+
+#include <QString>
+
+class Clock;
+class SoundLibrary;
+class VoiceHost;
+
+class VoicePlayer
+{
+public:
+    VoicePlayer(SoundLibrary &library, VoiceHost &host, const Clock &clock);
+
+    // "MIPO01" or "MIPO02" by clockState().VoiceIndex; 2 picks one at random each time.
+    QString ChooseClip();
+    // Plays one clip and returns when it has ended, letting events run meanwhile.
+    void PlayVoice();
+    // Starts a clip and returns at once; false (after a beep) when the library cannot open.
+    bool StartChimeVoice();
+    void ReleaseChimeVoice();
+
+    bool isWaiting() const { return m_waiting; }
+
+    // The longest the wait for a clip's end sleeps before polling the library again.
+    static constexpr int PollIntervalMs = 10;
+
+private:
+    SoundLibrary &m_library;
+    VoiceHost &m_host;
+    const Clock &m_clock;
+    bool m_waiting = false;
+};
