@@ -1,0 +1,54 @@
+/* The VbDSnd2 sound library: plays 8-bit mono WAV clips through OpenAL, with C linkage. */
+#pragma once
+
+#include <stdint.h>
+
+#if defined(VBDSND2_BUILDING)
+#define VBDSND2_API __attribute__((visibility("default")))
+#else
+#define VBDSND2_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The whole WAV image of one clip, as the caller holds it in memory. */
+typedef struct VbByteArray
+{
+    const unsigned char *data;
+    int32_t length;
+} VbByteArray;
+
+/* Opens the sound device, or takes one more reference to it when already open. The window
+ * handle and flags are accepted for the callers' sake and unused on Linux. Returns nonzero when
+ * the device is open, 0 when it could not be opened (nothing to undo then). */
+VBDSND2_API int32_t dsInit2(int32_t windowHandle, int32_t flags);
+
+/* Keeps sound audible while the window is inactive (-1 means on). Linux never mutes a
+ * background program, so there is nothing to do; returns 1. */
+VBDSND2_API int32_t dsSetGlobalFocus(int32_t on);
+
+/* Copies a clip out of a WAV image (PCM, mono, 8-bit) and returns a handle for it. A damaged or
+ * unsupported image still gives a valid handle, one that plays nothing. Returns 0 when the
+ * library is not open or resource is null. The image may be released once this returns. */
+VBDSND2_API int32_t dsCreateRes(VbByteArray *resource, int16_t flags);
+
+/* Starts the clip from its beginning and returns at once. Returns 1 when sound was started,
+ * 0 otherwise (unknown handle, silent clip). */
+VBDSND2_API int32_t dsPlay(int32_t *buffer);
+
+/* Nonzero while the clip still plays; 0 for a finished, silent or unknown handle. */
+VBDSND2_API int32_t dsIsPlaying(int32_t *buffer);
+
+/* Stops and releases the clip. The handle stays in *buffer and is never given out again, so a
+ * later call with it is harmless. Returns 1 when a clip was released, 0 otherwise. */
+VBDSND2_API int32_t dsFree(int32_t *buffer);
+
+/* Gives back one reference taken by dsInit2; the last one closes the device and releases every
+ * clip still held. Returns 1 when a reference was given back, 0 when the library was not open. */
+VBDSND2_API int32_t dsQuit(void);
+
+#ifdef __cplusplus
+}
+#endif

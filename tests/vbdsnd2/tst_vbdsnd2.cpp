@@ -1,0 +1,417 @@
+// The sound library's handle rules, played for real through OpenAL Soft's wave-file writer.
+#include "WavTestImages.h"
+#include "vbdsnd2.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVector>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+using namespace WavTestImages;
+
+namespace {
+
+constexpr int CaptureRate = 22050;
+constexpr int ClipRate = 11025;
+constexpr int ToneSamples = ClipRate / 2; // half a second
+constexpr double ToneSeconds = double(ToneSamples) / ClipRate;
+// Ten-millisecond windows louder than this count as sound; the writer's dither stays far below.
+constexpr int WindowSamples = CaptureRate / 100;
+constexpr double LoudRms = 1000.0;
+
+// What the capture holds: how long it is and where the sound in it starts and ends.
+struct CaptureFigures
+{
+    bool valid = false;
+    double seconds = 0.0;
+    int loudWindows = 0;
+    double firstLoud = -1.0;
+    double lastLoud = -1.0;
+    double peak = 0.0;
+};
+
+uint32_t u32At(const QByteArray &bytes, int offset)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
+}
+
+uint16_t u16At(const QByteArray &bytes, int offset)
+{
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                 (static_cast<unsigned char>(bytes[offset + 1]) << 8));
+}
+
+// Reads the writer's 16-bit mono capture, checking that it is in the format alsoft.conf asked
+// for, so that a key the writer ignored shows up here.
+CaptureFigures measureCapture(const QString &path)
+{
+    CaptureFigures figures;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return figures;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+        return figures;
+    int pos = 12;
+    bool formatOk = false;
+    int dataStart = -1;
+    int dataSize = 0;
+    while (pos + 8 <= bytes.size()) {
+        const QByteArray tag = bytes.mid(pos, 4);
+        const uint32_t size = u32At(bytes, pos + 4);
+        if (tag == "fmt " && size >= 16 && pos + 8 + 16 <= bytes.size()) {
+            const uint16_t formatTag = u16At(bytes, pos + 8);
+            formatOk = (formatTag == 1 || formatTag == 0xFFFE) && u16At(bytes, pos + 10) == 1 &&
+                       u32At(bytes, pos + 12) == CaptureRate && u16At(bytes, pos + 22) == 16;
+        } else if (tag == "data") {
+            dataStart = pos + 8;
+            const qint64 available = bytes.size() - dataStart;
+            dataSize = static_cast<int>(qMin<qint64>(size, available));
+            break;
+        }
+        pos += 8 + static_cast<int>(size) + static_cast<int>(size & 1U);
+    }
+    if (!formatOk || dataStart < 0)
+        return figures;
+
+    const int samples = dataSize / 2;
+    figures.valid = true;
+    figures.seconds = double(samples) / CaptureRate;
+    for (int start = 0; start + WindowSamples <= samples; start += WindowSamples) {
+        double sum = 0.0;
+        for (int i = start; i < start + WindowSamples; ++i) {
+            const auto sample = static_cast<int16_t>(u16At(bytes, dataStart + 2 * i));
+            sum += double(sample) * sample;
+            figures.peak = qMax(figures.peak, std::fabs(double(sample)));
+        }
+        if (std::sqrt(sum / WindowSamples) > LoudRms) {
+            const double at = double(start) / CaptureRate;
+            if (figures.firstLoud < 0)
+                figures.firstLoud = at;
+            figures.lastLoud = at + double(WindowSamples) / CaptureRate;
+            ++figures.loudWindows;
+        }
+    }
+    return figures;
+}
+
+// Holds an image in a block of exactly its size for as long as dsCreateRes needs it.
+class Resource
+{
+public:
+    explicit Resource(const QByteArray &image)
+        : m_bytes(new unsigned char[static_cast<std::size_t>(image.size())])
+    {
+        if (!image.isEmpty())
+            std::memcpy(m_bytes.get(), image.constData(), static_cast<std::size_t>(image.size()));
+        m_array.data = m_bytes.get();
+        m_array.length = static_cast<int32_t>(image.size());
+    }
+    VbByteArray *array() { return &m_array; }
+
+private:
+    std::unique_ptr<unsigned char[]> m_bytes;
+    VbByteArray m_array{};
+};
+
+int32_t createClip(const QByteArray &image)
+{
+    Resource resource(image);
+    // The library copies the samples, so the image is gone before the clip plays.
+    return dsCreateRes(resource.array(), 1);
+}
+
+// Waits for the clip to end and gives how long it played, or a negative time on a time-out.
+double secondsUntilStopped(int32_t handle, const QElapsedTimer &sincePlay, int timeoutMs = 5000)
+{
+    while (dsIsPlaying(&handle) != 0) {
+        if (sincePlay.elapsed() > timeoutMs)
+            return -1.0;
+        QTest::qSleep(2);
+    }
+    return sincePlay.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+class VbDSnd2Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void globalFocusIsAccepted();
+    void goodClipPlays();
+    void voiceClipPlays_data();
+    void voiceClipPlays();
+    void damagedImagesGiveSilentHandles();
+    void unknownHandlesAreHarmless();
+    void freedHandlesAreHarmless();
+    void lastQuitFreesRemainingHandles();
+    void nestedInitKeepsTheDeviceOpen();
+    void cleanup();
+
+private:
+    QTemporaryDir m_dir;
+    QTemporaryDir m_runtimeDir;
+    QString m_capture;
+};
+
+void VbDSnd2Test::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_runtimeDir.isValid());
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtimeDir.path()));
+
+    m_capture = m_dir.filePath(QStringLiteral("capture.wav"));
+    const QString confPath = m_dir.filePath(QStringLiteral("alsoft.conf"));
+    QFile conf(confPath);
+    QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Text));
+    const QByteArray text = "[general]\n"
+                            "drivers=wave\n"
+                            "channels=mono\n"
+                            "sample-type=int16\n"
+                            "frequency=" +
+                            QByteArray::number(CaptureRate) +
+                            "\n"
+                            "[wave]\n"
+                            "file=" +
+                            QFile::encodeName(m_capture) + "\n";
+    QVERIFY(conf.write(text) == text.size());
+    conf.close();
+    // OpenAL reads its settings once, at its first call, so these must be in place before then.
+    qputenv("ALSOFT_CONF", QFile::encodeName(confPath));
+    qunsetenv("ALSOFT_DRIVERS");
+}
+
+void VbDSnd2Test::cleanup()
+{
+    // A failed check can leave the library open; later cases start from a closed library.
+    while (dsQuit() != 0) {
+    }
+}
+
+void VbDSnd2Test::globalFocusIsAccepted()
+{
+    QCOMPARE(dsSetGlobalFocus(-1), 1);
+    QCOMPARE(dsSetGlobalFocus(0), 1);
+}
+
+void VbDSnd2Test::goodClipPlays()
+{
+    QVERIFY(dsInit2(0, 2) != 0);
+    int32_t handle = createClip(pcmImage(tone(ToneSamples, ClipRate)));
+    QVERIFY(handle > 0);
+    QCOMPARE(dsIsPlaying(&handle), 0);
+
+    QElapsedTimer sincePlay;
+    sincePlay.start();
+    QCOMPARE(dsPlay(&handle), 1);
+    QVERIFY(dsIsPlaying(&handle) != 0);
+    const double played = secondsUntilStopped(handle, sincePlay);
+    qInfo("played for %.3f s", played);
+    QVERIFY2(played >= ToneSeconds - 0.1 && played <= ToneSeconds + 0.75,
+             qPrintable(QString::number(played)));
+
+    // A little silence after the clip so that the capture shows where the sound ends.
+    QTest::qSleep(150);
+    QCOMPARE(dsFree(&handle), 1);
+    QCOMPARE(dsQuit(), 1);
+
+    const CaptureFigures capture = measureCapture(m_capture);
+    QVERIFY2(capture.valid, "the capture is missing or not 16-bit mono at the asked rate");
+    const double loud = capture.loudWindows / 100.0;
+    const double span = capture.lastLoud - capture.firstLoud;
+    qInfo("capture %.3f s, sound %.3f s over a span of %.3f s, peak %.0f", capture.seconds, loud,
+          span, capture.peak);
+    QVERIFY(capture.seconds >= ToneSeconds);
+    QVERIFY(std::fabs(loud - ToneSeconds) <= 0.05);
+    QVERIFY(std::fabs(span - ToneSeconds) <= 0.05);
+    QVERIFY(capture.peak < 32767.0);
+}
+
+void VbDSnd2Test::voiceClipPlays_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("MIPO01") << QStringLiteral("MIPO01.wav") << 8256.0 / ClipRate;
+    QTest::newRow("MIPO02") << QStringLiteral("MIPO02.wav") << 3152.0 / ClipRate;
+}
+
+void VbDSnd2Test::voiceClipPlays()
+{
+    QFETCH(QString, name);
+    QFETCH(double, seconds);
+    QFile file(QStringLiteral(VOICE_DIR "/") + name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+
+    QVERIFY(dsInit2(0, 2) != 0);
+    int32_t handle = createClip(file.readAll());
+    QElapsedTimer sincePlay;
+    sincePlay.start();
+    QCOMPARE(dsPlay(&handle), 1);
+    const double played = secondsUntilStopped(handle, sincePlay);
+    qInfo("played for %.3f s", played);
+    QVERIFY(played >= seconds - 0.1 && played <= seconds + 0.75);
+    dsFree(&handle);
+    QCOMPARE(dsQuit(), 1);
+
+    const CaptureFigures capture = measureCapture(m_capture);
+    QVERIFY(capture.valid);
+    // A voice has quiet moments of its own, so only its extent is held to the clip's length.
+    qInfo("sound over %.3f s, %d loud windows", capture.lastLoud - capture.firstLoud,
+          capture.loudWindows);
+    QVERIFY(capture.loudWindows >= 5);
+    QVERIFY(capture.lastLoud - capture.firstLoud <= seconds + 0.05);
+}
+
+void VbDSnd2Test::damagedImagesGiveSilentHandles()
+{
+    QVERIFY(dsInit2(0, 2) != 0);
+    const QByteArray good = pcmImage(tone(ToneSamples, ClipRate));
+    QByteArray stereo = good;
+    putU16(stereo, ChannelsOffset, 2);
+    QByteArray lying = good;
+    putU32(lying, DataSizeOffset, 0x7FFFFFFF);
+
+    QVector<int32_t> handles;
+    handles << createClip(stereo) << createClip(lying) << createClip(good.left(30))
+            << createClip(QByteArray());
+    VbByteArray nullData{nullptr, 1000};
+    handles << dsCreateRes(&nullData, 1);
+    Resource negative(good);
+    negative.array()->length = -5;
+    handles << dsCreateRes(negative.array(), 1);
+
+    for (int32_t handle : handles) {
+        QVERIFY(handle > 0);
+        QCOMPARE(handles.count(handle), 1);
+        QCOMPARE(dsPlay(&handle), 0);
+        QCOMPARE(dsIsPlaying(&handle), 0);
+    }
+    QTest::qSleep(100);
+    for (int32_t handle : handles)
+        QCOMPARE(dsFree(&handle), 1);
+    QCOMPARE(dsCreateRes(nullptr, 1), 0);
+    QCOMPARE(dsQuit(), 1);
+
+    const CaptureFigures capture = measureCapture(m_capture);
+    QVERIFY(capture.valid);
+    QCOMPARE(capture.loudWindows, 0);
+}
+
+void VbDSnd2Test::unknownHandlesAreHarmless()
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        // Once with the library closed, once open.
+        if (pass == 1)
+            QVERIFY(dsInit2(0, 2) != 0);
+        for (int32_t handle : {0, -1, 1, 7, 12345, std::numeric_limits<int32_t>::max(),
+                               std::numeric_limits<int32_t>::min()}) {
+            QCOMPARE(dsPlay(&handle), 0);
+            QCOMPARE(dsIsPlaying(&handle), 0);
+            QCOMPARE(dsFree(&handle), 0);
+        }
+        QCOMPARE(dsPlay(nullptr), 0);
+        QCOMPARE(dsIsPlaying(nullptr), 0);
+        QCOMPARE(dsFree(nullptr), 0);
+    }
+    QCOMPARE(dsQuit(), 1);
+    QCOMPARE(dsQuit(), 0);
+    // Closed, there is nowhere to make a clip.
+    QCOMPARE(createClip(pcmImage(tone(100, ClipRate))), 0);
+}
+
+void VbDSnd2Test::freedHandlesAreHarmless()
+{
+    QVERIFY(dsInit2(0, 2) != 0);
+    int32_t handle = createClip(pcmImage(tone(ToneSamples, ClipRate)));
+    QVERIFY(handle > 0);
+    const int32_t kept = handle;
+    QCOMPARE(dsPlay(&handle), 1);
+    QCOMPARE(dsFree(&handle), 1);
+    QCOMPARE(handle, kept); // the caller's copy is left as it was
+    QCOMPARE(dsIsPlaying(&handle), 0);
+    QCOMPARE(dsPlay(&handle), 0);
+    QCOMPARE(dsFree(&handle), 0);
+
+    // A new clip never takes a freed clip's handle, so a stale copy cannot reach it.
+    int32_t next = createClip(pcmImage(tone(ToneSamples, ClipRate)));
+    QVERIFY(next > 0 && next != handle);
+    QCOMPARE(dsPlay(&next), 1);
+    QCOMPARE(dsFree(&handle), 0);
+    QVERIFY(dsIsPlaying(&next) != 0);
+    QCOMPARE(dsFree(&next), 1);
+    QCOMPARE(dsQuit(), 1);
+}
+
+void VbDSnd2Test::lastQuitFreesRemainingHandles()
+{
+    QVERIFY(dsInit2(0, 2) != 0);
+    int32_t playing = createClip(pcmImage(tone(ToneSamples * 4, ClipRate)));
+    int32_t idle = createClip(pcmImage(tone(ToneSamples, ClipRate)));
+    QCOMPARE(dsPlay(&playing), 1);
+    QVERIFY(dsIsPlaying(&playing) != 0);
+    QCOMPARE(dsQuit(), 1);
+
+    for (int32_t *handle : {&playing, &idle}) {
+        QCOMPARE(dsIsPlaying(handle), 0);
+        QCOMPARE(dsPlay(handle), 0);
+        QCOMPARE(dsFree(handle), 0);
+    }
+
+    // Nor does reopening bring the old handles back.
+    QVERIFY(dsInit2(0, 2) != 0);
+    int32_t fresh = createClip(pcmImage(tone(100, ClipRate)));
+    QVERIFY(fresh > 0 && fresh != playing && fresh != idle);
+    QCOMPARE(dsIsPlaying(&playing), 0);
+    QCOMPARE(dsFree(&idle), 0);
+    QCOMPARE(dsQuit(), 1);
+}
+
+void VbDSnd2Test::nestedInitKeepsTheDeviceOpen()
+{
+    // The chime holds the library open while another playing opens and quits it.
+    QVERIFY(dsInit2(0, 2) != 0);
+    int32_t chime = createClip(pcmImage(tone(ToneSamples, ClipRate)));
+    QVERIFY(dsInit2(0, 2) != 0);
+    QElapsedTimer sincePlay;
+    sincePlay.start();
+    QCOMPARE(dsPlay(&chime), 1);
+    QCOMPARE(dsQuit(), 1);
+
+    QVERIFY(dsIsPlaying(&chime) != 0);
+    int32_t other = createClip(pcmImage(tone(100, ClipRate)));
+    QVERIFY(other > 0);
+    QCOMPARE(dsFree(&other), 1);
+    const double played = secondsUntilStopped(chime, sincePlay);
+    QVERIFY(played >= ToneSeconds - 0.1 && played <= ToneSeconds + 0.75);
+
+    QTest::qSleep(150);
+    QCOMPARE(dsFree(&chime), 1);
+    QCOMPARE(dsQuit(), 1);
+    QCOMPARE(dsQuit(), 0);
+    QCOMPARE(createClip(pcmImage(tone(100, ClipRate))), 0);
+
+    // Had the inner quit closed the device, the capture would hold none or only part of the tone.
+    const CaptureFigures capture = measureCapture(m_capture);
+    QVERIFY(capture.valid);
+    QVERIFY(std::fabs(capture.loudWindows / 100.0 - ToneSeconds) <= 0.05);
+}
+
+QTEST_GUILESS_MAIN(VbDSnd2Test)
+
+#include "tst_vbdsnd2.moc"
