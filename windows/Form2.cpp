@@ -3,6 +3,7 @@
 
 #include "WindowMetrics.h"
 #include "core/Colours.h"
+#include "platform/x11/X11Window.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -59,24 +60,35 @@ Form2::Form2(QWidget *parent)
     Label1->setPalette(labelPalette);
 }
 
+QPoint Form2::outerPosition() const
+{
+    // The bar has no frame, so its outer corner is its client corner, which the server knows
+    // for certain while the bar is on the screen.
+    if (isVisible() && testAttribute(Qt::WA_WState_Created)) {
+        if (const auto onScreen = X11Window::clientRootPosition(winId()))
+            return *onScreen;
+    }
+    return pos();
+}
+
 double Form2::Top() const
 {
-    return WindowMetrics::toTwips(pos().y());
+    return WindowMetrics::toTwips(outerPosition().y());
 }
 
 double Form2::Left() const
 {
-    return WindowMetrics::toTwips(pos().x());
+    return WindowMetrics::toTwips(outerPosition().x());
 }
 
 void Form2::setTop(double twips)
 {
-    move(pos().x(), WindowMetrics::toPixels(twips));
+    move(outerPosition().x(), WindowMetrics::toPixels(twips));
 }
 
 void Form2::setLeft(double twips)
 {
-    move(WindowMetrics::toPixels(twips), pos().y());
+    move(WindowMetrics::toPixels(twips), outerPosition().y());
 }
 
 void Form2::setBackColor(uint32_t bgr)

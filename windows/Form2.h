@@ -45,6 +45,7 @@ private:
     void mouseMove(QMouseEvent *event);
     void mouseUp(QMouseEvent *event);
     void moveBy(QMouseEvent *event);
+    QPoint outerPosition() const;
 
     QWidget *m_frame;
 };

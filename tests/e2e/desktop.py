@@ -1,0 +1,164 @@
+"""A real X desktop for end-to-end tests: Xvfb with the openbox window manager, the program
+copied into a fresh directory, and the tools a person's hands would be (xdotool, wmctrl)."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+BUILD_DIR = os.environ.get("ZOZEDUV_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+
+DEFAULT_FILE = b"0,0,1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    """One Xvfb display with openbox running on it."""
+
+    def __init__(self, width=1280, height=800):
+        self.width, self.height = width, height
+        self.tmp = tempfile.mkdtemp(prefix="zozeduv-e2e-")
+        self.runtime = os.path.join(self.tmp, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-dpi", "96"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ)
+        for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER"):
+            self.env.pop(key, None)
+        self.env.update({"DISPLAY": self.display, "XDG_RUNTIME_DIR": self.runtime,
+                         "LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8",
+                         "HOME": self.tmp})
+        self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self._wm_ready, what="openbox")
+        self.programs = []
+
+    def _wm_ready(self):
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id" in out
+
+    def run(self, args, check=True):
+        result = subprocess.run(args, env=self.env, capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{args} failed: {result.stderr}")
+        return result.stdout
+
+    def install(self, settings=None, with_sound_library=True):
+        """Copies the built program (and its sound library) into a fresh directory."""
+        directory = tempfile.mkdtemp(prefix="app-", dir=self.tmp)
+        shutil.copy2(os.path.join(BUILD_DIR, "zozeduv"), directory)
+        library = os.path.join(BUILD_DIR, "libVbDSnd2.so")
+        if with_sound_library and os.path.exists(library):
+            shutil.copy2(library, directory)
+        if settings is not None:
+            with open(os.path.join(directory, "zozeduv.ini"), "wb") as f:
+                f.write(settings)
+        return directory
+
+    def start(self, directory, extra_env=None, faketime=None):
+        env = dict(self.env)
+        # Without a configured sound back end the program beeps; tests that listen set one.
+        env.setdefault("ALSOFT_DRIVERS", "null")
+        if extra_env:
+            env.update(extra_env)
+        args = [os.path.join(directory, "zozeduv")]
+        if faketime:
+            env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+            args = ["faketime", "-f", faketime] + args
+        log = open(os.path.join(directory, "program.log"), "wb")
+        process = subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL)
+        self.programs.append(process)
+        return process
+
+    # --- windows as the window manager sees them ---
+
+    def windows(self):
+        """Managed, mapped windows as (id, title), from the window manager's client list."""
+        out = self.run(["wmctrl", "-l"], check=False)
+        result = []
+        for line in out.splitlines():
+            parts = line.split(None, 3)
+            if len(parts) >= 3:
+                result.append((int(parts[0], 16), parts[3] if len(parts) > 3 else ""))
+        return result
+
+    def visible_windows(self, name):
+        return [w for w, title in self.windows() if title == name]
+
+    def find_window(self, name, timeout=10.0):
+        def search():
+            found = self.visible_windows(name)
+            return found[0] if found else None
+        return wait_for(search, timeout=timeout, what=f"window {name!r}")
+
+    def geometry(self, window):
+        """Client (x, y, width, height) of a window in root coordinates."""
+        out = self.run(["xwininfo", "-id", str(window)])
+        def field(label):
+            return int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+    def frame(self, window):
+        """Outer (x, y) of the window's frame: the window manager's parent of the client."""
+        tree = self.run(["xwininfo", "-tree", "-id", str(window)])
+        parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
+        root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
+        if parent == root:
+            x, y, _, _ = self.geometry(window)
+            return x, y
+        x, y, _, _ = self.geometry(parent)
+        return x, y
+
+    def title(self, window):
+        return self.run(["xdotool", "getwindowname", str(window)]).strip()
+
+    def net_wm_state(self, window):
+        return self.run(["xprop", "-id", str(window), "_NET_WM_STATE"], check=False)
+
+    def close(self, name):
+        """Asks the window manager to close the window, as its close box does."""
+        self.run(["wmctrl", "-c", name])
+
+    def screenshot(self, path):
+        self.run(["import", "-window", "root", path])
+        return path
+
+    def stop(self):
+        for process in self.programs:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        for process in (self.openbox, self.xvfb):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        shutil.rmtree(self.tmp, ignore_errors=True)
