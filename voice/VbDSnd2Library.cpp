@@ -1,6 +1,8 @@
 // Run-time binding of the sound library through dlopen, so a missing file only costs the sound.
 #include "VbDSnd2Library.h"
 
+#include "platform/vbdsnd2/vbdsnd2.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -17,25 +19,18 @@ struct DlCloser
     }
 };
 
-// The library's byte array: the image's address and length, as the library's header lays it.
-struct VbByteArray
-{
-    const unsigned char *data;
-    int32_t length;
-};
-
 } // namespace
 
 struct VbDSnd2Library::Routines
 {
     std::unique_ptr<void, DlCloser> handle;
-    int32_t (*init2)(int32_t, int32_t) = nullptr;
-    int32_t (*setGlobalFocus)(int32_t) = nullptr;
-    int32_t (*createRes)(VbByteArray *, int16_t) = nullptr;
-    int32_t (*play)(int32_t *) = nullptr;
-    int32_t (*isPlaying)(int32_t *) = nullptr;
-    int32_t (*free)(int32_t *) = nullptr;
-    int32_t (*quit)() = nullptr;
+    decltype(&::dsInit2) init2 = nullptr;
+    decltype(&::dsSetGlobalFocus) setGlobalFocus = nullptr;
+    decltype(&::dsCreateRes) createRes = nullptr;
+    decltype(&::dsPlay) play = nullptr;
+    decltype(&::dsIsPlaying) isPlaying = nullptr;
+    decltype(&::dsFree) free = nullptr;
+    decltype(&::dsQuit) quit = nullptr;
 };
 
 namespace {
