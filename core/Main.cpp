@@ -2,6 +2,7 @@
 #include "Main.h"
 
 #include "ClockApp.h"
+#include "platform/display/DisplayProbe.h"
 #include "platform/instance/SingleInstance.h"
 #include "timekeeping/Clock.h"
 #include "voice/VbDSnd2Library.h"
@@ -16,15 +17,16 @@
 namespace {
 
 // Window positions and always-on-top need X11, so under Wayland the clock runs through
-// XWayland unless the user chose a platform. Without any display, say so in one line.
+// XWayland unless the user chose a platform. Without a display, say so in one line instead
+// of letting Qt abort.
 bool choosePlatform()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true;
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "zozeduv: no display to open: DISPLAY is not set.\n");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const QString problem = DisplayProbe::problem();
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
         return false;
     }
     return true;
