@@ -2,11 +2,11 @@
 #include "ClockApp.h"
 
 #include "ClockState.h"
-#include "timekeeping/Clock.h"
 #include "ClockWindows.h"
 #include "SettingsFile.h"
 #include "timekeeping/AlarmStep.h"
 #include "timekeeping/ChimeStep.h"
+#include "timekeeping/Clock.h"
 #include "timekeeping/ClockTexts.h"
 #include "timekeeping/ClockTick.h"
 #include "voice/VoicePlayer.h"
@@ -15,8 +15,8 @@ ClockApp::ClockApp(const Clock &clock, ClockWindows &windows, VoicePlayer &voice
     : QObject(parent), m_clock(clock), m_windows(windows), m_voice(voice),
       m_texts(std::make_unique<ClockTexts>(clock)),
       m_alarm(std::make_unique<AlarmStep>(clock, windows, voice)),
-      m_chime(std::make_unique<ChimeStep>(clock, voice)),
-      m_tick(new ClockTick(clock, [this] { onTick(); }, this))
+      m_chime(std::make_unique<ChimeStep>(clock, voice)), m_tick(new ClockTick(
+                                                              clock, [this] { onTick(); }, this))
 {
 }
 

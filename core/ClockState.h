@@ -4,12 +4,14 @@
 #include <QByteArray>
 #include <cstdint>
 
-enum DisplayModeValue : int16_t {
+enum DisplayModeValue : int16_t
+{
     ModeCompact = 0,
     ModeCharacter = 1,
 };
 
-enum AlarmStateValue : int16_t {
+enum AlarmStateValue : int16_t
+{
     AlarmIdle = 0,
     AlarmRinging = 1,
     AlarmStopped = 2,

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <optional>
 #include <sys/stat.h>
 
@@ -119,8 +118,8 @@ std::optional<Persisted> parse(const QByteArray &bytes)
 {
     FieldReader reader(bytes);
     Persisted p{};
-    int16_t *line1[] = {&p.WinTop,      &p.WinLeft,      &p.DisplayMode,
-                        &p.AlarmHour,   &p.AlarmMinute,  &p.AlarmSecond,
+    int16_t *line1[] = {&p.WinTop,       &p.WinLeft,      &p.DisplayMode,
+                        &p.AlarmHour,    &p.AlarmMinute,  &p.AlarmSecond,
                         &p.AlarmEnabled, &p.ChimeEnabled, &p.TopMost};
     for (int16_t *field : line1) {
         const auto value = reader.integer();
@@ -168,7 +167,9 @@ bool passesChecks(const Persisted &p, QSizeF screenTwips)
 // marked read-only stays untouched even for a user (root) whom the kernel would let write.
 bool isReadOnlyFile(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !QFileInfo(path).isWritable();
@@ -273,7 +274,8 @@ void LoadSettings(const ClockWindows &windows, const QString &path)
 void SaveSettings(ClockWindows &windows, const QString &path)
 {
     ClockState &s = clockState();
-    const QPointF pos = windows.windowPosition(s.DisplayMode == ModeCompact ? ModeCompact : ModeCharacter);
+    const QPointF pos =
+        windows.windowPosition(s.DisplayMode == ModeCompact ? ModeCompact : ModeCharacter);
     s.WinTop = Twips::toStoredPosition(pos.y());
     s.WinLeft = Twips::toStoredPosition(pos.x());
     if (!SettingsFile::writeFile(path, SettingsFile::toBytes()))

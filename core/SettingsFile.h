@@ -28,6 +28,8 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 } // namespace SettingsFile
 
 // Reads zozeduv.ini from the current directory; never reports anything.
-void LoadSettings(const ClockWindows &windows, const QString &path = QString::fromLatin1(SettingsFile::FileName));
+void LoadSettings(const ClockWindows &windows,
+                  const QString &path = QString::fromLatin1(SettingsFile::FileName));
 // Takes the visible window's position and writes zozeduv.ini; shows the write error on failure.
-void SaveSettings(ClockWindows &windows, const QString &path = QString::fromLatin1(SettingsFile::FileName));
+void SaveSettings(ClockWindows &windows,
+                  const QString &path = QString::fromLatin1(SettingsFile::FileName));

@@ -2,7 +2,6 @@
 #include "DisplayProbe.h"
 
 #include <QByteArray>
-
 #include <xcb/xcb.h>
 
 namespace DisplayProbe {

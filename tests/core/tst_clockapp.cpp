@@ -145,7 +145,8 @@ private slots:
         QCOMPARE(windows.endedProcess, 1);
         QFile file(m_dir.filePath(QStringLiteral("zozeduv.ini")));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("300,1500,1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"));
+        QCOMPARE(file.readAll(),
+                 QByteArray("300,1500,1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"));
     }
 };
 

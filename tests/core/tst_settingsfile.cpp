@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,9 +29,9 @@ const QSizeF Screen(28800, 16200);
 Fields current()
 {
     const ClockState &s = clockState();
-    return {s.WinTop,       s.WinLeft,      s.DisplayMode, s.AlarmHour, s.AlarmMinute,
-            s.AlarmSecond,  s.AlarmEnabled, s.ChimeEnabled, s.TopMost,  s.VoiceIndex,
-            s.ReservedText1, s.ReservedText2};
+    return {s.WinTop,      s.WinLeft,     s.DisplayMode,   s.AlarmHour,
+            s.AlarmMinute, s.AlarmSecond, s.AlarmEnabled,  s.ChimeEnabled,
+            s.TopMost,     s.VoiceIndex,  s.ReservedText1, s.ReservedText2};
 }
 
 void store(const Fields &f)
@@ -55,9 +54,17 @@ void store(const Fields &f)
 QString describe(const Fields &f)
 {
     return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9 voice %10 [%11] [%12]")
-        .arg(f.WinTop).arg(f.WinLeft).arg(f.DisplayMode).arg(f.AlarmHour).arg(f.AlarmMinute)
-        .arg(f.AlarmSecond).arg(f.AlarmEnabled).arg(f.ChimeEnabled).arg(f.TopMost)
-        .arg(f.VoiceIndex).arg(QString::fromLatin1(f.text1.toHex()))
+        .arg(f.WinTop)
+        .arg(f.WinLeft)
+        .arg(f.DisplayMode)
+        .arg(f.AlarmHour)
+        .arg(f.AlarmMinute)
+        .arg(f.AlarmSecond)
+        .arg(f.AlarmEnabled)
+        .arg(f.ChimeEnabled)
+        .arg(f.TopMost)
+        .arg(f.VoiceIndex)
+        .arg(QString::fromLatin1(f.text1.toHex()))
         .arg(QString::fromLatin1(f.text2.toHex()));
 }
 
@@ -86,41 +93,58 @@ private slots:
         QTest::newRow("the default file") << DefaultFile << Defaults;
         QTest::newRow("the worked example") << Example << ExampleFields;
         QTest::newRow("empty file") << QByteArray() << Defaults;
-        QTest::newRow("fifteen fields") << QByteArray("600,750,0,7,30,0,1,1,0\r\n\"abc\"\r\n\"\"\r\n2,0,0,0\r\n")
-                                        << Defaults;
-        QTest::newRow("negative WinTop") << QByteArray("-15,750,0,7,30,0,1,1,0\r\n\"\"\r\n\"\"\r\n2,0,0,0,0\r\n")
-                                         << Defaults;
-        QTest::newRow("WinLeft beyond the screen") << QByteArray("0,28801,0,7,30,0,1,1,0\r\n\"\"\r\n\"\"\r\n2,0,0,0,0\r\n")
-                                                   << Defaults;
+        QTest::newRow("fifteen fields")
+            << QByteArray("600,750,0,7,30,0,1,1,0\r\n\"abc\"\r\n\"\"\r\n2,0,0,0\r\n") << Defaults;
+        QTest::newRow("negative WinTop")
+            << QByteArray("-15,750,0,7,30,0,1,1,0\r\n\"\"\r\n\"\"\r\n2,0,0,0,0\r\n") << Defaults;
+        QTest::newRow("WinLeft beyond the screen")
+            << QByteArray("0,28801,0,7,30,0,1,1,0\r\n\"\"\r\n\"\"\r\n2,0,0,0,0\r\n") << Defaults;
         QTest::newRow("WinTop equal to the screen height")
             << QByteArray("16200,28800,0,7,30,0,1,1,0\r\n\"\"\r\n\"\"\r\n2,0,0,0,0\r\n")
             << Fields{16200, 28800, 0, 7, 30, 0, 1, 1, 0, 2, "", ""};
-        QTest::newRow("VoiceIndex 3") << QByteArray("0,0,1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n3,0,0,0,0\r\n") << Defaults;
-        QTest::newRow("DisplayMode 2") << QByteArray("0,0,2,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
-        QTest::newRow("AlarmHour 24") << QByteArray("0,0,1,24,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
-        QTest::newRow("AlarmSecond 60") << QByteArray("0,0,1,0,0,60,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
-        QTest::newRow("TopMost 2") << QByteArray("0,0,1,0,0,0,0,0,2\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
-        QTest::newRow("trailing 32768 overflows") << QByteArray("0,0,0,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n1,0,0,0,32768\r\n")
-                                                  << Defaults;
-        QTest::newRow("trailing -32768 is accepted") << QByteArray("0,0,0,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n1,0,0,0,-32768\r\n")
-                                                     << Fields{0, 0, 0, 7, 0, 0, 1, 0, 0, 1, "", ""};
-        QTest::newRow("negative trailing field accepted") << QByteArray("0,0,0,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n1,-5,0,0,0\r\n")
-                                                          << Fields{0, 0, 0, 7, 0, 0, 1, 0, 0, 1, "", ""};
-        QTest::newRow("quoted comma") << QByteArray("0,0,1,0,0,0,0,0,0\r\n\"a,b\"\r\n\"\"\r\n0,0,0,0,0\r\n")
-                                      << Fields{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "a,b", ""};
-        QTest::newRow("all sixteen on one line") << QByteArray("600,750,0,7,30,0,1,1,0,\"abc\",\"\",2,0,0,0,0\r\n")
-                                                 << ExampleFields;
+        QTest::newRow("VoiceIndex 3")
+            << QByteArray("0,0,1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n3,0,0,0,0\r\n") << Defaults;
+        QTest::newRow("DisplayMode 2")
+            << QByteArray("0,0,2,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
+        QTest::newRow("AlarmHour 24")
+            << QByteArray("0,0,1,24,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
+        QTest::newRow("AlarmSecond 60")
+            << QByteArray("0,0,1,0,0,60,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
+        QTest::newRow("TopMost 2")
+            << QByteArray("0,0,1,0,0,0,0,0,2\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
+        QTest::newRow("trailing 32768 overflows")
+            << QByteArray("0,0,0,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n1,0,0,0,32768\r\n") << Defaults;
+        QTest::newRow("trailing -32768 is accepted")
+            << QByteArray("0,0,0,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n1,0,0,0,-32768\r\n")
+            << Fields{0, 0, 0, 7, 0, 0, 1, 0, 0, 1, "", ""};
+        QTest::newRow("negative trailing field accepted")
+            << QByteArray("0,0,0,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n1,-5,0,0,0\r\n")
+            << Fields{0, 0, 0, 7, 0, 0, 1, 0, 0, 1, "", ""};
+        QTest::newRow("quoted comma")
+            << QByteArray("0,0,1,0,0,0,0,0,0\r\n\"a,b\"\r\n\"\"\r\n0,0,0,0,0\r\n")
+            << Fields{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "a,b", ""};
+        QTest::newRow("all sixteen on one line")
+            << QByteArray("600,750,0,7,30,0,1,1,0,\"abc\",\"\",2,0,0,0,0\r\n") << ExampleFields;
         QTest::newRow("more lines than four")
-            << QByteArray("600,750,0\r\n7,30,0\r\n1,1,0\r\n\"abc\"\r\n\"\"\r\n2\r\n0\r\n0\r\n0\r\n0\r\n") << ExampleFields;
-        QTest::newRow("text after the sixteenth field") << Example + "garbage,\"x\r\nmore\r\n" << ExampleFields;
+            << QByteArray(
+                   "600,750,0\r\n7,30,0\r\n1,1,0\r\n\"abc\"\r\n\"\"\r\n2\r\n0\r\n0\r\n0\r\n0\r\n")
+            << ExampleFields;
+        QTest::newRow("text after the sixteenth field") << Example + "garbage,\"x\r\nmore\r\n"
+                                                        << ExampleFields;
         QTest::newRow("LF line ends") << QByteArray(Example).replace("\r\n", "\n") << ExampleFields;
-        QTest::newRow("no line end after the last field") << Example.left(Example.size() - 2) << ExampleFields;
-        QTest::newRow("spaces before fields") << QByteArray(" 600, 750,0,7,30,0,1,1,0\r\n \"abc\"\r\n\"\"\r\n2,0,0,0,0\r\n")
-                                              << ExampleFields;
-        QTest::newRow("a letter in an integer") << QByteArray("0,0,1,0,0,x,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
-        QTest::newRow("a plus sign") << QByteArray("0,0,+1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
-        QTest::newRow("an empty integer field") << QByteArray("0,,1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
-        QTest::newRow("an unclosed quote") << QByteArray("0,0,1,0,0,0,0,0,0\r\n\"abc\r\n") << Defaults;
+        QTest::newRow("no line end after the last field")
+            << Example.left(Example.size() - 2) << ExampleFields;
+        QTest::newRow("spaces before fields")
+            << QByteArray(" 600, 750,0,7,30,0,1,1,0\r\n \"abc\"\r\n\"\"\r\n2,0,0,0,0\r\n")
+            << ExampleFields;
+        QTest::newRow("a letter in an integer")
+            << QByteArray("0,0,1,0,0,x,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
+        QTest::newRow("a plus sign")
+            << QByteArray("0,0,+1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
+        QTest::newRow("an empty integer field")
+            << QByteArray("0,,1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
+        QTest::newRow("an unclosed quote")
+            << QByteArray("0,0,1,0,0,0,0,0,0\r\n\"abc\r\n") << Defaults;
         QTest::newRow("bytes of another code page kept")
             << QByteArray("0,0,1,0,0,0,0,0,0\r\n\"\x83\x7e\x83\x7c\"\r\n\"\xff\"\r\n0,0,0,0,0\r\n")
             << Fields{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "\x83\x7e\x83\x7c", "\xff"};
@@ -167,8 +191,9 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("all defaults: 38 bytes") << Defaults << DefaultFile;
         QTest::newRow("the worked example") << ExampleFields << Example;
-        QTest::newRow("quoted comma written back") << Fields{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "a,b", ""}
-                                                   << QByteArray("0,0,1,0,0,0,0,0,0\r\n\"a,b\"\r\n\"\"\r\n0,0,0,0,0\r\n");
+        QTest::newRow("quoted comma written back")
+            << Fields{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "a,b", ""}
+            << QByteArray("0,0,1,0,0,0,0,0,0\r\n\"a,b\"\r\n\"\"\r\n0,0,0,0,0\r\n");
         QTest::newRow("negative position")
             << Fields{-32768, -1, 0, 23, 59, 59, 1, 0, 1, 1, "", ""}
             << QByteArray("-32768,-1,0,23,59,59,1,0,1\r\n\"\"\r\n\"\"\r\n1,0,0,0,0\r\n");
@@ -187,7 +212,8 @@ private slots:
     void trailingNegativeWrittenAsZero()
     {
         SettingsFile::loadFromBytes("0,0,0,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n1,-5,7,0,0\r\n", Screen);
-        QCOMPARE(SettingsFile::toBytes(), QByteArray("0,0,0,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n1,0,0,0,0\r\n"));
+        QCOMPARE(SettingsFile::toBytes(),
+                 QByteArray("0,0,0,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n1,0,0,0,0\r\n"));
     }
 
     void textAfterLastFieldNotWrittenBack()
@@ -206,7 +232,8 @@ private slots:
         QTest::newRow("compact") << 0 << QPointF(750, 600) << QPointF(1, 1) << 600 << 750;
         QTest::newRow("character") << 1 << QPointF(1, 1) << QPointF(750, 600) << 600 << 750;
         QTest::newRow("halves round to even") << 1 << QPointF() << QPointF(2.5, 3.5) << 4 << 2;
-        QTest::newRow("beyond 16 bits saturates") << 0 << QPointF(-40000, 40000) << QPointF() << 32767 << -32768;
+        QTest::newRow("beyond 16 bits saturates")
+            << 0 << QPointF(-40000, 40000) << QPointF() << 32767 << -32768;
     }
 
     void saveTakesTheVisibleWindowsPosition()
@@ -229,7 +256,8 @@ private slots:
         QCOMPARE(clockState().WinLeft, int16_t(left));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().startsWith(QByteArray::number(top) + ',' + QByteArray::number(left) + ','));
+        QVERIFY(file.readAll().startsWith(QByteArray::number(top) + ',' + QByteArray::number(left) +
+                                          ','));
     }
 
     void saveReplacesTheFileWhole()
@@ -246,7 +274,8 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), DefaultFile);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("zozeduv.ini")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("zozeduv.ini")});
     }
 
     void readOnlyFileKeepsItsContent()

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QStringList>
-
 #include <map>
 
 class FakeSoundLibrary final : public SoundLibrary
@@ -14,8 +13,8 @@ public:
     bool opens = true;
     int pollsPerClip = 3;
     QStringList calls;
-    QList<QByteArray> created; // the images handed to dsCreateRes
-    int openCount = 0;         // dsInit2 minus dsQuit
+    QList<QByteArray> created;   // the images handed to dsCreateRes
+    int openCount = 0;           // dsInit2 minus dsQuit
     std::map<int32_t, int> live; // handle → polls left
 
     int32_t dsInit2(int32_t, int32_t flags) override
@@ -26,7 +25,10 @@ public:
         ++openCount;
         return 1;
     }
-    void dsSetGlobalFocus(int32_t on) override { calls << QStringLiteral("dsSetGlobalFocus %1").arg(on); }
+    void dsSetGlobalFocus(int32_t on) override
+    {
+        calls << QStringLiteral("dsSetGlobalFocus %1").arg(on);
+    }
     int32_t dsCreateRes(SoundResource &resource, int16_t flags) override
     {
         created << QByteArray(reinterpret_cast<const char *>(resource.data), resource.length);
@@ -65,7 +67,9 @@ public:
     {
         QStringList names;
         for (const QByteArray &image : created)
-            names << (image.size() == 8300 ? QStringLiteral("MIPO01") : image.size() == 3196 ? QStringLiteral("MIPO02") : QStringLiteral("?"));
+            names << (image.size() == 8300   ? QStringLiteral("MIPO01")
+                      : image.size() == 3196 ? QStringLiteral("MIPO02")
+                                             : QStringLiteral("?"));
         return names;
     }
 

@@ -8,7 +8,6 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 class FakeWindows final : public ClockWindows, public VoiceHost
@@ -17,7 +16,7 @@ public:
     QStringList calls;
     QString compactText;
     QString characterText[3];
-    QPointF positions[2];             // Left, Top in twips, by mode
+    QPointF positions[2]; // Left, Top in twips, by mode
     QSizeF screen{1920 * 15.0, 1080 * 15.0};
     bool modal = false;
     uint32_t dateTimeBackColor = 0;
@@ -27,8 +26,14 @@ public:
     // Runs inside every event pump, as events would.
     std::function<void()> onEvents;
 
-    void setTopMostChecked(bool checked) override { calls << QStringLiteral("topMostChecked=%1").arg(checked); }
-    void setModeChecks(bool compact) override { calls << QStringLiteral("modeChecks compact=%1").arg(compact); }
+    void setTopMostChecked(bool checked) override
+    {
+        calls << QStringLiteral("topMostChecked=%1").arg(checked);
+    }
+    void setModeChecks(bool compact) override
+    {
+        calls << QStringLiteral("modeChecks compact=%1").arg(compact);
+    }
     void loadCompactWindow() override { calls << QStringLiteral("loadCompact"); }
     void placeWindow(int16_t mode, double top, double left) override
     {

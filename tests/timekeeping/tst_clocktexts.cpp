@@ -23,11 +23,12 @@ private slots:
         const QDateTime newYearsEve(QDate(2025, 12, 31), QTime(23, 59, 59));
         QTest::newRow("ja_JP 31 December, a Wednesday")
             << "ja_JP" << newYearsEve << QStringLiteral("12/31(水) ") << QStringLiteral("23:59:59");
-        QTest::newRow("ja_JP midnight rolls the day") << "ja_JP" << newYearsEve.addSecs(1)
-                                                      << QStringLiteral("1/1(木) ") << QStringLiteral("00:00:00");
+        QTest::newRow("ja_JP midnight rolls the day")
+            << "ja_JP" << newYearsEve.addSecs(1) << QStringLiteral("1/1(木) ")
+            << QStringLiteral("00:00:00");
         QTest::newRow("ja_JP single-digit month and day")
-            << "ja_JP" << QDateTime(QDate(2026, 3, 7), QTime(7, 5, 9))
-            << QStringLiteral("3/7(土) ") << QStringLiteral("07:05:09");
+            << "ja_JP" << QDateTime(QDate(2026, 3, 7), QTime(7, 5, 9)) << QStringLiteral("3/7(土) ")
+            << QStringLiteral("07:05:09");
         QTest::newRow("ja_JP Sunday") << "ja_JP" << QDateTime(QDate(2026, 12, 20), QTime(12, 0))
                                       << QStringLiteral("12/20(日) ") << QStringLiteral("12:00:00");
         QTest::newRow("en_US afternoon stays 24-hour")
@@ -70,7 +71,8 @@ private slots:
         QTest::newRow("midnight alarm") << "ja_JP" << 0 << 0 << 0 << QStringLiteral("00:00:00");
         QTest::newRow("7:05:09") << "ja_JP" << 7 << 5 << 9 << QStringLiteral("07:05:09");
         QTest::newRow("23:59:59") << "ja_JP" << 23 << 59 << 59 << QStringLiteral("23:59:59");
-        QTest::newRow("colon whatever the locale") << "fi_FI" << 7 << 5 << 0 << QStringLiteral("07:05:00");
+        QTest::newRow("colon whatever the locale")
+            << "fi_FI" << 7 << 5 << 0 << QStringLiteral("07:05:00");
     }
 
     void alarmText()
