@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <dlfcn.h>
 
 namespace {
@@ -46,18 +45,18 @@ template <typename F> bool resolve(void *handle, const char *name, F &out)
 VbDSnd2Library::VbDSnd2Library(const QString &directory)
 {
     const QString path = QDir(directory).absoluteFilePath(QString::fromLatin1(FileName));
-    std::unique_ptr<void, DlCloser> handle(::dlopen(QFile::encodeName(path).constData(),
-                                                    RTLD_NOW | RTLD_LOCAL));
+    std::unique_ptr<void, DlCloser> handle(
+        ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL));
     if (!handle)
         return;
     auto routines = std::make_unique<Routines>();
     void *h = handle.get();
-    const bool complete = resolve(h, "dsInit2", routines->init2) &&
-                          resolve(h, "dsSetGlobalFocus", routines->setGlobalFocus) &&
-                          resolve(h, "dsCreateRes", routines->createRes) &&
-                          resolve(h, "dsPlay", routines->play) &&
-                          resolve(h, "dsIsPlaying", routines->isPlaying) &&
-                          resolve(h, "dsFree", routines->free) && resolve(h, "dsQuit", routines->quit);
+    const bool complete =
+        resolve(h, "dsInit2", routines->init2) &&
+        resolve(h, "dsSetGlobalFocus", routines->setGlobalFocus) &&
+        resolve(h, "dsCreateRes", routines->createRes) && resolve(h, "dsPlay", routines->play) &&
+        resolve(h, "dsIsPlaying", routines->isPlaying) && resolve(h, "dsFree", routines->free) &&
+        resolve(h, "dsQuit", routines->quit);
     if (!complete)
         return;
     routines->handle = std::move(handle);

@@ -4,7 +4,6 @@
 #include "SoundLibrary.h"
 
 #include <QString>
-
 #include <memory>
 
 class VbDSnd2Library final : public SoundLibrary

@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QFile>
-
 #include <random>
 
 namespace {
@@ -42,8 +41,8 @@ QString VoicePlayer::ChooseClip()
         index = 1;
     } else {
         // Reseeded from the clock at every pick, as the random voice has always done.
-        std::mt19937 generator(static_cast<std::mt19937::result_type>(
-            m_clock.now().toMSecsSinceEpoch()));
+        std::mt19937 generator(
+            static_cast<std::mt19937::result_type>(m_clock.now().toMSecsSinceEpoch()));
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         const float r = unit(generator);
         index = r < 0.5f ? 0 : 1;
@@ -53,9 +52,10 @@ QString VoicePlayer::ChooseClip()
 
 void VoicePlayer::PlayVoice()
 {
-    // A playing requested while another waits for its clip (the preview pressed again, an
-    // alarm second during the greeting) is ignored: the one AlarmBuffer belongs to the outer
-    // wait, which still polls and frees it.
+    // A PlayVoice requested while another waits is ignored (the preview pressed again, an alarm
+    // second during the greeting): the one AlarmBuffer belongs to the outer wait, which still
+    // polls and frees it, so a nested playing would leave one buffer unreleased and have the
+    // outer wait poll a released one.
     if (m_waiting)
         return;
     ClockState &s = clockState();

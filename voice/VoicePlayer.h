@@ -14,7 +14,8 @@ public:
 
     // "MIPO01" or "MIPO02" by clockState().VoiceIndex; 2 picks one at random each time.
     QString ChooseClip();
-    // Plays one clip and returns when it has ended, letting events run meanwhile.
+    // Plays one clip and returns when it has ended, letting events run meanwhile. A PlayVoice
+    // requested while another waits (from an event run by that wait) is ignored.
     void PlayVoice();
     // Starts a clip and returns at once; false (after a beep) when the library cannot open.
     bool StartChimeVoice();
