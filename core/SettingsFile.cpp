@@ -163,6 +163,24 @@ bool passesChecks(const Persisted &p, QSizeF screenTwips)
              outside(p.TopMost, 0, 1) || outside(p.VoiceIndex, 0, 2));
 }
 
+// Only the persisted fields change: the run-time ones are start-up's.
+void apply(const Persisted &p)
+{
+    ClockState &s = clockState();
+    s.WinTop = p.WinTop;
+    s.WinLeft = p.WinLeft;
+    s.DisplayMode = p.DisplayMode;
+    s.AlarmHour = p.AlarmHour;
+    s.AlarmMinute = p.AlarmMinute;
+    s.AlarmSecond = p.AlarmSecond;
+    s.AlarmEnabled = p.AlarmEnabled;
+    s.ChimeEnabled = p.ChimeEnabled;
+    s.TopMost = p.TopMost;
+    s.ReservedText1 = p.ReservedText1;
+    s.ReservedText2 = p.ReservedText2;
+    s.VoiceIndex = p.VoiceIndex;
+}
+
 // Read-only is judged by the permission bits as well as by access(), so that a file the user
 // marked read-only stays untouched even for a user (root) whom the kernel would let write.
 bool isReadOnlyFile(const QString &path)
@@ -181,19 +199,9 @@ namespace SettingsFile {
 
 void setDefaults()
 {
-    ClockState &s = clockState();
-    s.WinTop = 0;
-    s.WinLeft = 0;
-    s.DisplayMode = ModeCharacter;
-    s.AlarmHour = 0;
-    s.AlarmMinute = 0;
-    s.AlarmSecond = 0;
-    s.AlarmEnabled = 0;
-    s.ChimeEnabled = 0;
-    s.TopMost = 0;
-    s.ReservedText1.clear();
-    s.ReservedText2.clear();
-    s.VoiceIndex = 0;
+    Persisted defaults{};
+    defaults.DisplayMode = ModeCharacter;
+    apply(defaults);
 }
 
 void loadFromBytes(const QByteArray &bytes, QSizeF screenTwips)
@@ -203,19 +211,7 @@ void loadFromBytes(const QByteArray &bytes, QSizeF screenTwips)
         setDefaults();
         return;
     }
-    ClockState &s = clockState();
-    s.WinTop = p->WinTop;
-    s.WinLeft = p->WinLeft;
-    s.DisplayMode = p->DisplayMode;
-    s.AlarmHour = p->AlarmHour;
-    s.AlarmMinute = p->AlarmMinute;
-    s.AlarmSecond = p->AlarmSecond;
-    s.AlarmEnabled = p->AlarmEnabled;
-    s.ChimeEnabled = p->ChimeEnabled;
-    s.TopMost = p->TopMost;
-    s.ReservedText1 = p->ReservedText1;
-    s.ReservedText2 = p->ReservedText2;
-    s.VoiceIndex = p->VoiceIndex;
+    apply(*p);
 }
 
 QByteArray toBytes()

@@ -12,6 +12,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// The clock's logic on fakes: a settable clock, recording windows and sound library.
+struct Rig
+{
+    FakeClock clock;
+    FakeWindows windows;
+    FakeSoundLibrary sound;
+    VoicePlayer voice{sound, windows, clock};
+    ClockApp app{clock, windows, voice, nullptr};
+};
+
+} // namespace
+
 class TestClockApp : public QObject
 {
     Q_OBJECT
@@ -46,103 +60,83 @@ private slots:
 
     void firstStartWithoutFile()
     {
-        FakeClock clock;
-        clock.set(QDateTime(QDate(2026, 12, 18), QTime(6, 59, 57)));
-        FakeWindows windows;
-        FakeSoundLibrary sound;
-        VoicePlayer voice(sound, windows, clock);
-        ClockApp app(clock, windows, voice, nullptr);
+        Rig rig;
+        rig.clock.set(QDateTime(QDate(2026, 12, 18), QTime(6, 59, 57)));
         // Run-time fields start at whatever; start-up resets them.
         clockState().AlarmState = AlarmStopped;
         clockState().LastSecond = 5;
         clockState().TicksThisSecond = 9;
         clockState().ChimePlaying = 1;
 
-        app.StartClock();
+        rig.app.StartClock();
 
-        QCOMPARE(windows.calls.mid(0, 6),
+        QCOMPARE(rig.windows.calls.mid(0, 6),
                  QStringList({"topMostChecked=0", "loadCompact", "place 1 0,0", "show 1",
                               "modeChecks compact=0", "processEvents"}));
-        QCOMPARE(windows.characterText[0], QStringLiteral("12/18(金) "));
-        QCOMPARE(windows.characterText[1], QStringLiteral("06:59:57"));
-        QCOMPARE(windows.characterText[2], QStringLiteral("00:00:00"));
+        QCOMPARE(rig.windows.characterText[0], QStringLiteral("12/18(金) "));
+        QCOMPARE(rig.windows.characterText[1], QStringLiteral("06:59:57"));
+        QCOMPARE(rig.windows.characterText[2], QStringLiteral("00:00:00"));
         QCOMPARE(clockState().DisplayMode, int16_t(ModeCharacter));
         QCOMPARE(clockState().AlarmState, int16_t(AlarmIdle));
         QCOMPARE(clockState().LastSecond, int16_t(60));
         QCOMPARE(clockState().TicksThisSecond, int16_t(0));
         QCOMPARE(clockState().ChimePlaying, int16_t(0));
         // The greeting, after the events ran once: the first clip, opened and shut.
-        QCOMPARE(sound.clipsPlayed(), QStringList{QStringLiteral("MIPO01")});
-        QCOMPARE(sound.calls.first(), QStringLiteral("dsInit2 2"));
-        QCOMPARE(sound.calls.last(), QStringLiteral("dsQuit"));
-        QCOMPARE(sound.openCount, 0);
-        QVERIFY(app.tick().isActive());
+        QCOMPARE(rig.sound.clipsPlayed(), QStringList{QStringLiteral("MIPO01")});
+        QCOMPARE(rig.sound.calls.first(), QStringLiteral("dsInit2 2"));
+        QCOMPARE(rig.sound.calls.last(), QStringLiteral("dsQuit"));
+        QCOMPARE(rig.sound.openCount, 0);
+        QVERIFY(rig.app.tick().isActive());
     }
 
     void compactStartAtTheSavedPlace()
     {
         writeSettings("600,750,0,7,30,0,1,1,1\r\n\"\"\r\n\"\"\r\n1,0,0,0,0\r\n");
-        FakeClock clock;
-        clock.set(QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
-        FakeWindows windows;
-        FakeSoundLibrary sound;
-        VoicePlayer voice(sound, windows, clock);
-        ClockApp app(clock, windows, voice, nullptr);
+        Rig rig;
+        rig.clock.set(QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
 
-        app.StartClock();
+        rig.app.StartClock();
 
-        QCOMPARE(windows.calls.mid(0, 6),
+        QCOMPARE(rig.windows.calls.mid(0, 6),
                  QStringList({"topMostChecked=1", "loadCompact", "place 0 600,750", "show 0",
                               "modeChecks compact=1", "processEvents"}));
-        QCOMPARE(windows.compactText, QStringLiteral("1/1(木) 00:00:00"));
+        QCOMPARE(rig.windows.compactText, QStringLiteral("1/1(木) 00:00:00"));
         // Start-up fills only the shown window's labels.
-        QVERIFY(windows.characterText[0].isEmpty());
-        QCOMPARE(sound.clipsPlayed(), QStringList{QStringLiteral("MIPO02")});
+        QVERIFY(rig.windows.characterText[0].isEmpty());
+        QCOMPARE(rig.sound.clipsPlayed(), QStringList{QStringLiteral("MIPO02")});
     }
 
     void greetingBeepsWithoutSound()
     {
-        FakeClock clock;
-        FakeWindows windows;
-        FakeSoundLibrary sound;
-        sound.opens = false;
-        VoicePlayer voice(sound, windows, clock);
-        ClockApp app(clock, windows, voice, nullptr);
-        app.StartClock();
-        QCOMPARE(windows.beeps, 1);
-        QCOMPARE(sound.calls, QStringList{QStringLiteral("dsInit2 2")});
+        Rig rig;
+        rig.sound.opens = false;
+        rig.app.StartClock();
+        QCOMPARE(rig.windows.beeps, 1);
+        QCOMPARE(rig.sound.calls, QStringList{QStringLiteral("dsInit2 2")});
         QCOMPARE(clockState().AlarmBuffer, 0);
     }
 
     void refreshWritesBothWindows()
     {
-        FakeClock clock;
-        clock.set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
-        FakeWindows windows;
-        FakeSoundLibrary sound;
-        VoicePlayer voice(sound, windows, clock);
-        ClockApp app(clock, windows, voice, nullptr);
-        app.RefreshClockTexts();
-        QCOMPARE(windows.compactText, QStringLiteral("12/31(木) 23:59:59"));
-        QCOMPARE(windows.characterText[0], QStringLiteral("12/31(木) "));
-        QCOMPARE(windows.characterText[1], QStringLiteral("23:59:59"));
-        clock.advanceMs(1000);
-        app.onTick();
-        QCOMPARE(windows.compactText, QStringLiteral("1/1(金) 00:00:00"));
-        QCOMPARE(windows.characterText[1], QStringLiteral("00:00:00"));
+        Rig rig;
+        rig.clock.set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+        rig.app.RefreshClockTexts();
+        QCOMPARE(rig.windows.compactText, QStringLiteral("12/31(木) 23:59:59"));
+        QCOMPARE(rig.windows.characterText[0], QStringLiteral("12/31(木) "));
+        QCOMPARE(rig.windows.characterText[1], QStringLiteral("23:59:59"));
+        rig.clock.advanceMs(1000);
+        rig.app.onTick();
+        QCOMPARE(rig.windows.compactText, QStringLiteral("1/1(金) 00:00:00"));
+        QCOMPARE(rig.windows.characterText[1], QStringLiteral("00:00:00"));
     }
 
     void endClockSavesThenEnds()
     {
-        FakeClock clock;
-        FakeWindows windows;
-        FakeSoundLibrary sound;
-        VoicePlayer voice(sound, windows, clock);
-        ClockApp app(clock, windows, voice, nullptr);
-        app.StartClock();
-        windows.positions[1] = QPointF(1500, 300);
-        app.EndClock();
-        QCOMPARE(windows.endedProcess, 1);
+        Rig rig;
+        rig.app.StartClock();
+        rig.windows.positions[1] = QPointF(1500, 300);
+        rig.app.EndClock();
+        QCOMPARE(rig.windows.endedProcess, 1);
         QFile file(m_dir.filePath(QStringLiteral("zozeduv.ini")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(),
