@@ -48,6 +48,8 @@ void AlarmStep::CheckAlarm()
         if (!dialogHoldsInput)
             m_windows.focusStopButton();
         m_windows.processEvents();
+        // A second that begins while the greeting still plays stays silent (PlayVoice ignores
+        // a request while another waits); the states and the flash go on regardless.
         m_voice.PlayVoice();
         return;
     }

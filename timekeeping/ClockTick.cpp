@@ -50,5 +50,6 @@ void ClockTick::fire()
 
 void ClockTick::arm()
 {
-    m_timer->start(delayUntilNextTick(m_clock.now().time().msec()));
+    m_armedDelayMs = delayUntilNextTick(m_clock.now().time().msec());
+    m_timer->start(m_armedDelayMs);
 }

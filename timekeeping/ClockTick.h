@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <functional>
 
 class Clock;
@@ -29,6 +28,8 @@ public:
 
     // Runs one tick now: the handler, then the timer re-armed for the next tenth.
     void fire();
+    // The delay the timer was last armed with, read from the clock after the handler returned.
+    int armedDelayMs() const { return m_armedDelayMs; }
 
 private:
     void arm();
@@ -37,4 +38,5 @@ private:
     std::function<void()> m_handler;
     QTimer *m_timer;
     bool m_inHandler = false;
+    int m_armedDelayMs = 0;
 };
