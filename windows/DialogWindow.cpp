@@ -1,0 +1,141 @@
+// The dialogs' colour, centring and task bar hint.
+#include "DialogWindow.h"
+
+#include "WindowMetrics.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMargins>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace DialogWindow {
+
+namespace {
+
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const auto cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+// The frame that the window manager gives the program's other framed windows; dialogs get the
+// same title bar and border under every window manager the clock has met.
+QMargins frameOfAnotherWindow(const QWidget *except)
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (const QWidget *window : windows) {
+        if (window == except || !window->windowHandle() ||
+            window->windowFlags().testFlag(Qt::FramelessWindowHint))
+            continue;
+        const QMargins margins = window->windowHandle()->frameMargins();
+        if (!margins.isNull())
+            return margins;
+    }
+    return {};
+}
+
+} // namespace
+
+void setBackColor(QWidget *widget, uint32_t bgr)
+{
+    widget->setAutoFillBackground(true);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, WindowMetrics::fromBgr(bgr));
+    p.setColor(widget->backgroundRole(), WindowMetrics::fromBgr(bgr));
+    widget->setPalette(p);
+}
+
+QFont defaultFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
+                      QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
+    font.setPointSizeF(9);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QSizeF screenSizeTwips()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QSize size = screen->geometry().size();
+    return {WindowMetrics::toTwips(size.width()), WindowMetrics::toTwips(size.height())};
+}
+
+QPointF centredPosition(const QSizeF &screenTwips, const QSizeF &outerTwips)
+{
+    const double left = (screenTwips.width() - outerTwips.width()) / 2.0;
+    const double top = (screenTwips.height() - outerTwips.height()) / 2.0;
+    return {left, top};
+}
+
+QSize expectedOuterSize(const QWidget *window)
+{
+    const QWindow *own = window->windowHandle();
+    if (own && own->isVisible()) {
+        const QMargins margins = own->frameMargins();
+        if (!margins.isNull())
+            return window->size().grownBy(margins);
+    }
+    return window->size().grownBy(frameOfAnotherWindow(window));
+}
+
+void skipTaskbar(QWidget *window)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skip = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
+        return;
+    // Qt keeps the states it finds on the window when it maps it, so the hint survives the show.
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window->winId()), state,
+                        XCB_ATOM_ATOM, 32, 1, &skip);
+    xcb_flush(connection);
+}
+
+ScreenCentring::ScreenCentring(QWidget *dialog) : QObject(dialog), m_dialog(dialog)
+{
+    centre();
+    dialog->installEventFilter(this);
+}
+
+void ScreenCentring::centre()
+{
+    m_assumed = expectedOuterSize(m_dialog);
+    const double perPixel = WindowMetrics::twipsPerPixel();
+    const QSizeF outer(m_assumed.width() * perPixel, m_assumed.height() * perPixel);
+    const QPointF place = centredPosition(screenSizeTwips(), outer);
+    m_dialog->move(WindowMetrics::toPixels(place.x()), WindowMetrics::toPixels(place.y()));
+}
+
+bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_dialog && event->type() == QEvent::WindowActivate && !m_settled) {
+        m_settled = true;
+        if (expectedOuterSize(m_dialog) != m_assumed)
+            centre();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace DialogWindow
