@@ -1,0 +1,226 @@
+"""The real program's alarm and hourly chime on a real X desktop, its clock set by libfaketime
+and its sound heard through OpenAL's wave writer, read from a FIFO one playing at a time."""
+
+import os
+import struct
+import threading
+import time
+import unittest
+
+from desktop import Desktop, wait_for
+
+CHARACTER = "ミポちゃんCLOCK"
+COMPACT = "Form2"
+VOICE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "voice")
+CAPTURE_RATE = 22050
+LOUD = 1000  # of 32767: a sample this far from silence belongs to a clip
+
+# Colours as the screen shows them (R, G, B).
+CYAN = (0, 255, 255)
+ORANGE = (255, 128, 0)
+PINK = (255, 192, 255)
+
+# Places in the character window's client area, in pixels: the time label's left part and
+# the Stop button.
+TIME_LABEL = (122, 42, 40, 40)
+STOP_BUTTON = (268, 10, 42, 20)
+
+
+class Playing:
+    """One opening of the sound device: what the wave writer wrote until the device closed."""
+
+    def __init__(self, opened):
+        self.opened = opened  # time.monotonic() when the writer opened the FIFO
+        self.data = bytearray()
+        self.closed = None
+
+    def samples(self):
+        """The 16-bit mono samples after the header's data tag (its size field stays unset,
+        since a FIFO cannot be rewound)."""
+        at = self.data.find(b"data")
+        if at < 0:
+            return []
+        body = bytes(self.data[at + 8:])
+        return struct.unpack_from(f"<{len(body) // 2}h", body)
+
+    def loud_span(self):
+        """Seconds from the start of the stream to the first and the last loud sample."""
+        samples = self.samples()
+        loud = [i for i, v in enumerate(samples) if abs(v) >= LOUD]
+        if not loud:
+            return None
+        return loud[0] / CAPTURE_RATE, loud[-1] / CAPTURE_RATE
+
+    def __repr__(self):
+        return f"Playing(opened={self.opened:.3f}, bytes={len(self.data)}, loud={self.loud_span()})"
+
+
+class FifoCapture:
+    """OpenAL's wave writer pointed at a FIFO. The writer truncates its file at each opening of
+    the device; through a FIFO each opening becomes one reader's open, read while it is
+    written, so every playing is kept with the moment it began."""
+
+    def __init__(self, directory, period_size=None):
+        self.path = os.path.join(directory, "capture.fifo")
+        os.mkfifo(self.path)
+        self.conf = os.path.join(directory, "alsoft.conf")
+        with open(self.conf, "w") as f:
+            f.write("[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\n"
+                    f"frequency={CAPTURE_RATE}\n")
+            if period_size:
+                f.write(f"period_size={period_size}\n")
+            f.write(f"[wave]\nfile={self.path}\n")
+        self.env = {"ALSOFT_CONF": self.conf, "ALSOFT_DRIVERS": "wave"}
+        self.playings = []
+        self._lock = threading.Lock()
+        self._stopping = False
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        while not self._stopping:
+            # Blocks until the program opens its device; the program's open blocks likewise
+            # until this one, so no playing is missed.
+            fd = os.open(self.path, os.O_RDONLY)
+            playing = Playing(time.monotonic())
+            while True:
+                chunk = os.read(fd, 65536)
+                if not chunk:
+                    break
+                playing.data += chunk
+            os.close(fd)
+            playing.closed = time.monotonic()
+            if not self._stopping:
+                with self._lock:
+                    self.playings.append(playing)
+
+    def finished(self):
+        with self._lock:
+            return list(self.playings)
+
+    def stop(self):
+        self._stopping = True
+        try:
+            # Wakes the reader if it waits for a writer.
+            os.close(os.open(self.path, os.O_WRONLY | os.O_NONBLOCK))
+        except OSError:
+            pass
+        self._thread.join(timeout=5)
+
+
+def clip_length(name):
+    """Seconds from the first to the last loud sample of a voice clip (8-bit, 11025 Hz)."""
+    with open(os.path.join(VOICE_DIR, name + ".wav"), "rb") as f:
+        image = f.read()
+    count = struct.unpack_from("<I", image, 40)[0]
+    loud = [i for i, b in enumerate(image[44:44 + count]) if abs(b - 128) * 256 >= LOUD]
+    return (loud[-1] - loud[0]) / 11025
+
+
+class AlarmTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        self.capture = None
+
+    def tearDown(self):
+        self.desktop.stop()
+        if self.capture:
+            self.capture.stop()
+
+    def start(self, settings, fake_start):
+        directory = self.desktop.install(settings)
+        self.capture = FifoCapture(directory)
+        started = time.monotonic()
+        program = self.desktop.start(directory, extra_env=self.capture.env,
+                                     faketime=f"@{fake_start}")
+        return program, started
+
+    def check_faked(self, window):
+        """The program itself, not only the faketime wrapper, runs with libfaketime loaded."""
+        pid = int(self.desktop.run(["xdotool", "getwindowpid", str(window)]).strip())
+        with open(f"/proc/{pid}/maps") as f:
+            self.assertIn("libfaketime", f.read(), "libfaketime is not loaded into the program")
+
+    def pixels(self, window, area):
+        """The RGB pixels of an area of a window's client, from a screenshot."""
+        x, y, _, _ = self.desktop.geometry(window)
+        left, top, width, height = area
+        path = os.path.join(self.desktop.tmp, f"area-{time.monotonic_ns()}.rgb")
+        self.desktop.run(["import", "-silent", "-window", "root", "-crop",
+                          f"{width}x{height}+{x + left}+{y + top}", "-depth", "8", f"rgb:{path}"])
+        with open(path, "rb") as f:
+            data = f.read()
+        return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+
+    def share(self, window, area, colour):
+        pixels = self.pixels(window, area)
+        return sum(1 for p in pixels if p == colour) / len(pixels)
+
+    def test_alarm_in_compact_mode_rings_every_second_until_stop(self):
+        # Compact bar at 40, 50 px; alarm 07:00:00 on; chime off; first voice.
+        settings = b"600,750,0,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
+        program, _ = self.start(settings, "2026-12-18 06:59:57")
+        compact = self.desktop.find_window(COMPACT)
+        self.check_faked(compact)
+        wait_for(lambda: len(self.capture.finished()) >= 1, timeout=10, what="the greeting")
+
+        window = self.desktop.find_window(CHARACTER, timeout=10)
+        self.assertEqual(self.desktop.visible_windows(COMPACT), [])
+        wait_for(lambda: self.desktop.frame(window) == (50, 40), what="the character window at the bar's place")
+        wait_for(lambda: self.share(window, STOP_BUTTON, PINK) < 0.5, what="the Stop button")
+        wait_for(lambda: self.share(window, TIME_LABEL, ORANGE) > 0.3, what="the orange flash")
+
+        # The greeting, then one playing for each of three alarm seconds, a second apart.
+        wait_for(lambda: len(self.capture.finished()) >= 4, timeout=10, what="three alarm seconds")
+        playings = self.capture.finished()
+        alarm = playings[1:4]
+        for playing in alarm:
+            self.assertIsNotNone(playing.loud_span(), playing)
+        gaps = [b.opened - a.opened for a, b in zip(alarm, alarm[1:])]
+        for gap in gaps:
+            self.assertAlmostEqual(gap, 1.0, delta=0.15, msg=f"{alarm}")
+
+        # Click Stop in the middle of a ringing second, while no playing is about to begin.
+        wait_for(lambda: 0.3 < (time.monotonic() - self.capture.finished()[-1].opened) % 1.0 < 0.6,
+                 interval=0.01, what="mid-second")
+        x, y, width, height = STOP_BUTTON
+        self.desktop.run(["xdotool", "mousemove", "--window", str(window),
+                          str(x + width // 2), str(y + height // 2), "click", "1"])
+        clicked = time.monotonic()
+        wait_for(lambda: self.share(window, STOP_BUTTON, PINK) > 0.95, what="the Stop button hidden")
+        wait_for(lambda: self.share(window, TIME_LABEL, CYAN) > 0.3, what="cyan labels")
+        time.sleep(2.5)
+        after = [p for p in self.capture.finished() if p.opened > clicked]
+        self.assertEqual(after, [])
+        self.assertGreater(self.share(window, TIME_LABEL, CYAN), 0.3)
+        self.assertIsNone(program.poll())
+
+        self.desktop.close(CHARACTER)
+        self.assertEqual(program.wait(timeout=10), 0)
+
+    def test_chime_at_eight_plays_once(self):
+        # Character window; alarm off; chime on; first voice.
+        settings = b"0,0,1,0,0,0,0,1,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
+        program, started = self.start(settings, "2026-12-18 07:59:58")
+        window = self.desktop.find_window(CHARACTER)
+        self.check_faked(window)
+        time.sleep(6)
+        playings = self.capture.finished()
+        self.assertEqual(len(playings), 2, playings)
+        greeting, chime = playings
+        self.assertLess(greeting.opened - started, 1.5, playings)
+        # 08:00:00 comes two seconds after the program's start, the greeting a little after it.
+        self.assertAlmostEqual(chime.opened - started, 2.0, delta=0.5, msg=f"{playings}")
+        # One clip in it: its sound lasts as long as the first voice's.
+        first, last = chime.loud_span()
+        self.assertAlmostEqual(last - first, clip_length("MIPO01"), delta=0.05)
+        # The device stays open until the release at the first tick of second 1.
+        self.assertAlmostEqual(chime.closed - chime.opened, 1.0, delta=0.25)
+        self.assertIsNone(program.poll())
+
+        self.desktop.close(CHARACTER)
+        self.assertEqual(program.wait(timeout=10), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
