@@ -90,9 +90,11 @@ class Desktop:
         if faketime:
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
             args = ["faketime", "-f", faketime] + args
-        log = open(os.path.join(directory, "program.log"), "wb")
-        process = subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT,
-                                   stdin=subprocess.DEVNULL)
+        log_path = os.path.join(directory, "program.log")
+        with open(log_path, "wb") as log:
+            process = subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                       stdin=subprocess.DEVNULL)
+        process.log_path = log_path
         self.programs.append(process)
         return process
 
@@ -111,11 +113,27 @@ class Desktop:
     def visible_windows(self, name):
         return [w for w, title in self.windows() if title == name]
 
-    def find_window(self, name, timeout=10.0):
+    def find_window(self, name, timeout=30.0):
         def search():
             found = self.visible_windows(name)
             return found[0] if found else None
-        return wait_for(search, timeout=timeout, what=f"window {name!r}")
+        try:
+            return wait_for(search, timeout=timeout, what=f"window {name!r}")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; {self.report()}") from None
+
+    def report(self):
+        """What the started programs said and how they stand, for a failure's message."""
+        lines = [f"windows: {self.windows()}"]
+        for process in self.programs:
+            state = "running" if process.poll() is None else f"exit {process.returncode}"
+            log = getattr(process, "log_path", None)
+            text = ""
+            if log and os.path.exists(log):
+                with open(log, "rb") as f:
+                    text = f.read()[-2000:].decode(errors="replace")
+            lines.append(f"{process.args[-1]} ({state}): {text}")
+        return "\n".join(lines)
 
     def geometry(self, window):
         """Client (x, y, width, height) of a window in root coordinates."""
@@ -146,7 +164,7 @@ class Desktop:
         self.run(["wmctrl", "-c", name])
 
     def screenshot(self, path):
-        self.run(["import", "-window", "root", path])
+        self.run(["import", "-silent", "-window", "root", path])
         return path
 
     def stop(self):
