@@ -26,7 +26,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -57,7 +56,8 @@ Form1 *DesktopWindows::form1()
     if (!m_form1) {
         m_form1 = std::make_unique<Form1>();
         connect(m_form1->modeCompact, &QAction::triggered, this, &DesktopWindows::modeCompactClick);
-        connect(m_form1->modeMipochan, &QAction::triggered, this, &DesktopWindows::modeMipochanClick);
+        connect(m_form1->modeMipochan, &QAction::triggered, this,
+                &DesktopWindows::modeMipochanClick);
         connect(m_form1->mnuFileAlarmSet, &QAction::triggered, this,
                 &DesktopWindows::mnuFileAlarmSetClick);
         connect(m_form1->mnuFileTopMost, &QAction::triggered, this,
@@ -242,10 +242,8 @@ void DesktopWindows::form2Activated()
 {
     const uint32_t colour = clockState().AlarmEnabled != 0 ? Colours::Cyan : Colours::Green;
     Form2 *form = form2();
-    form->setBackColor(colour);
-    QPalette p = form->Label1->palette();
-    p.setColor(QPalette::Window, WindowMetrics::fromBgr(colour));
-    form->Label1->setPalette(p);
+    WindowMetrics::setBackColor(form, colour);
+    WindowMetrics::setBackColor(form->Label1, colour);
     setModeChecks(true);
     Form2_TopMost_Set();
 }

@@ -6,7 +6,6 @@
 #include "voice/VoiceHost.h"
 
 #include <QObject>
-
 #include <memory>
 
 class ClockApp;

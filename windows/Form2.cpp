@@ -6,21 +6,24 @@
 #include "platform/x11/X11Window.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
 
+// The longest a move may take the window manager before the bar reads its place again.
+constexpr int MoveTimeoutMs = 200;
+
 // Shape1: the one-pixel outline round the whole bar, drawn above the label and transparent
-// to the mouse.
+// to the mouse, as a shape is.
 class FrameShape : public QWidget
 {
 public:
     explicit FrameShape(QWidget *parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setObjectName(QStringLiteral("Shape1"));
     }
 
 protected:
@@ -28,6 +31,7 @@ protected:
     {
         QPainter painter(this);
         painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+        painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 };
@@ -39,25 +43,26 @@ Form2::Form2(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/icon_compact.png")));
     setFixedSize(WindowMetrics::sizeFromTwips(2415, 255));
     setAutoFillBackground(true);
+    WindowMetrics::setBackColor(this, Colours::Green);
 
     Label1 = new QLabel(QStringLiteral("12/31(水) 00:00:00"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(WindowMetrics::gothicFont(11.25));
+    WindowMetrics::useButtonTextColour(Label1);
     Label1->setAutoFillBackground(true);
+    WindowMetrics::setBackColor(Label1, Colours::Cyan);
     Label1->move(WindowMetrics::pointFromTwips(120, 0));
     Label1->adjustSize();
     Label1->installEventFilter(this);
 
-    m_frame = new FrameShape(this);
-    m_frame->setGeometry(rect());
-    m_frame->raise();
-
-    setBackColor(Colours::Green);
-    QPalette labelPalette = Label1->palette();
-    labelPalette.setColor(QPalette::Window, WindowMetrics::fromBgr(Colours::Cyan));
-    Label1->setPalette(labelPalette);
+    Shape1 = new FrameShape(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(
+        QRect(WindowMetrics::pointFromTwips(0, 0), WindowMetrics::sizeFromTwips(2415, 255)));
+    Shape1->raise();
 }
 
 QPoint Form2::outerPosition() const
@@ -69,6 +74,16 @@ QPoint Form2::outerPosition() const
             return *onScreen;
     }
     return pos();
+}
+
+void Form2::moveOuterTo(const QPoint &position)
+{
+    move(position);
+    // A move of a window on the screen goes through the window manager, which carries it out
+    // a moment later. Waiting for it makes each step of a drag start from where the last one
+    // ended, and lets the place be read back at once, as after a move on Windows.
+    if (isVisible() && testAttribute(Qt::WA_WState_Created) && X11Window::available())
+        X11Window::waitForClientPosition(winId(), position, MoveTimeoutMs);
 }
 
 double Form2::Top() const
@@ -83,68 +98,63 @@ double Form2::Left() const
 
 void Form2::setTop(double twips)
 {
-    move(outerPosition().x(), WindowMetrics::toPixels(twips));
+    moveOuterTo(QPoint(outerPosition().x(), WindowMetrics::toPixels(twips)));
 }
 
 void Form2::setLeft(double twips)
 {
-    move(WindowMetrics::toPixels(twips), outerPosition().y());
-}
-
-void Form2::setBackColor(uint32_t bgr)
-{
-    QPalette p = palette();
-    p.setColor(QPalette::Window, WindowMetrics::fromBgr(bgr));
-    setPalette(p);
+    moveOuterTo(QPoint(WindowMetrics::toPixels(twips), outerPosition().y()));
 }
 
 bool Form2::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::WindowActivate:
+    // Qt can hand a window the activation it had before a popup menu closed, after a mode
+    // switch has hidden it; a hidden window never becomes the active one.
+    if (event->type() == QEvent::WindowActivate && isVisible())
         emit activated();
-        break;
-    case QEvent::MouseButtonPress:
-        mouseDown(static_cast<QMouseEvent *>(event));
+    if (mouseEvent(this, event))
         return true;
-    case QEvent::MouseMove:
-        mouseMove(static_cast<QMouseEvent *>(event));
-        return true;
-    case QEvent::MouseButtonRelease:
-        mouseUp(static_cast<QMouseEvent *>(event));
-        return true;
-    case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            emit doubleClicked();
-        return true;
-    default:
-        break;
-    }
     return QWidget::event(event);
 }
 
 bool Form2::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Label1) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            mouseDown(static_cast<QMouseEvent *>(event));
-            return true;
-        case QEvent::MouseMove:
-            mouseMove(static_cast<QMouseEvent *>(event));
-            return true;
-        case QEvent::MouseButtonRelease:
-            mouseUp(static_cast<QMouseEvent *>(event));
-            return true;
-        case QEvent::MouseButtonDblClick:
-            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-                emit doubleClicked();
-            return true;
-        default:
-            break;
-        }
-    }
+    if (watched == Label1 && mouseEvent(Label1, event))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool Form2::mouseEvent(QWidget *control, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        mouseDown(control, static_cast<QMouseEvent *>(event));
+        return true;
+    case QEvent::MouseMove:
+        mouseMove(control, static_cast<QMouseEvent *>(event));
+        return true;
+    case QEvent::MouseButtonRelease:
+        mouseUp(control, static_cast<QMouseEvent *>(event));
+        return true;
+    case QEvent::MouseButtonDblClick:
+        // The second press of a double-click comes as the double-click; for any button but
+        // the left one it is a press like the first.
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            emit doubleClicked();
+        else
+            mouseDown(control, static_cast<QMouseEvent *>(event));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Form2::showEvent(QShowEvent *event)
+{
+    // The window manager forgets the hint whenever the bar is hidden, so it is given again
+    // before each show.
+    X11Window::skipTaskbar(winId());
+    QWidget::showEvent(event);
 }
 
 void Form2::closeEvent(QCloseEvent *event)
@@ -156,40 +166,49 @@ void Form2::closeEvent(QCloseEvent *event)
     emit closeRequested();
 }
 
-void Form2::mouseDown(QMouseEvent *event)
+void Form2::mouseDown(QWidget *control, QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
         emit popupRequested();
     } else if (event->button() == Qt::LeftButton) {
+        const QPointF start = pointerInControl(control, event);
         Dragging = 1;
-        DragStartX = float(event->position().x() * WindowMetrics::twipsPerPixel());
-        DragStartY = float(event->position().y() * WindowMetrics::twipsPerPixel());
+        DragStartX = float(start.x());
+        DragStartY = float(start.y());
     }
 }
 
-void Form2::mouseMove(QMouseEvent *event)
+void Form2::mouseMove(QWidget *control, QMouseEvent *event)
 {
     if (Dragging != 1)
         return;
-    moveBy(event);
+    moveWithPointer(control, event);
 }
 
-void Form2::mouseUp(QMouseEvent *event)
+void Form2::mouseUp(QWidget *control, QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    moveBy(event);
-    Dragging = 0;
+    moveWithPointer(control, event);
     emit dragEnded();
+    Dragging = 0;
 }
 
-void Form2::moveBy(QMouseEvent *event)
+void Form2::moveWithPointer(QWidget *control, QMouseEvent *event)
 {
     // X and Y are relative to the pressed control, which moves with the window, so the point
     // that was grabbed stays under the pointer.
-    const double tpp = WindowMetrics::twipsPerPixel();
-    const double x = event->position().x() * tpp;
-    const double y = event->position().y() * tpp;
-    setLeft(Left() - DragStartX + x);
-    setTop(Top() - DragStartY + y);
+    const QPointF pointer = pointerInControl(control, event);
+    setLeft(Left() - DragStartX + pointer.x());
+    setTop(Top() - DragStartY + pointer.y());
+}
+
+QPointF Form2::pointerInControl(const QWidget *control, const QMouseEvent *event) const
+{
+    // Taken from the pointer's place on the screen and the control's place now. The event's
+    // own local position is relative to where the window stood when the server made the
+    // event, which during a quick drag can be before the last move was carried out.
+    const QPoint controlOffset = control == this ? QPoint() : control->mapTo(this, QPoint());
+    const QPointF local = event->globalPosition() - QPointF(outerPosition() + controlOffset);
+    return local * WindowMetrics::twipsPerPixel();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 
 class QLabel;
 class QMouseEvent;
@@ -12,6 +13,7 @@ class Form2 : public QWidget
 public:
     explicit Form2(QWidget *parent = nullptr);
 
+    QWidget *Shape1;
     QLabel *Label1;
 
     // Top and Left of the outer corner in twips, and setting them.
@@ -20,9 +22,8 @@ public:
     void setTop(double twips);
     void setLeft(double twips);
 
-    void setBackColor(uint32_t bgr);
-
-    // Drag state, in twips relative to the pressed control.
+    // Drag state: Dragging is 1 between a left press and the next left release; the start is
+    // the pointer in twips relative to the pressed control.
     int16_t Dragging = 0;
     float DragStartX = 0;
     float DragStartY = 0;
@@ -37,15 +38,18 @@ signals:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     // The form and its label answer the mouse alike, each in its own coordinates.
-    void mouseDown(QMouseEvent *event);
-    void mouseMove(QMouseEvent *event);
-    void mouseUp(QMouseEvent *event);
-    void moveBy(QMouseEvent *event);
-    QPoint outerPosition() const;
+    bool mouseEvent(QWidget *control, QEvent *event);
+    void mouseDown(QWidget *control, QMouseEvent *event);
+    void mouseMove(QWidget *control, QMouseEvent *event);
+    void mouseUp(QWidget *control, QMouseEvent *event);
+    void moveWithPointer(QWidget *control, QMouseEvent *event);
+    QPointF pointerInControl(const QWidget *control, const QMouseEvent *event) const;
 
-    QWidget *m_frame;
+    QPoint outerPosition() const;
+    void moveOuterTo(const QPoint &position);
 };

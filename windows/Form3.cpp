@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -13,73 +14,83 @@
 
 namespace {
 
-QLabel *makeLabel(QWidget *parent, const char *name, double left, double top, double points,
+// The pointing hand's hot spot: the tip of the index finger.
+constexpr int HandHotX = 11;
+constexpr int HandHotY = 1;
+
+QLabel *makeLabel(QWidget *parent, const QString &name, double left, double top, double points,
                   uint32_t back, const QString &text)
 {
     auto *label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
+    label->setObjectName(name);
     label->setFont(WindowMetrics::gothicFont(points));
+    WindowMetrics::useButtonTextColour(label);
     label->setAutoFillBackground(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::Window, WindowMetrics::fromBgr(back));
-    label->setPalette(p);
+    WindowMetrics::setBackColor(label, back);
     label->move(WindowMetrics::pointFromTwips(left, top));
     label->adjustSize();
     return label;
 }
 
-QLabel *makePicture(QWidget *parent, const char *name, double left, double top,
+QLabel *makePicture(QWidget *parent, const QString &name, double left, double top,
                     const QString &resource)
 {
     auto *picture = new QLabel(parent);
-    picture->setObjectName(QString::fromLatin1(name));
-    const QPixmap pixmap(resource);
+    picture->setObjectName(name);
+    const QPixmap pixmap = WindowMetrics::picture(resource);
     picture->setPixmap(pixmap);
     picture->move(WindowMetrics::pointFromTwips(left, top));
-    if (!pixmap.isNull())
-        picture->resize(pixmap.deviceIndependentSize().toSize());
+    picture->resize(pixmap.deviceIndependentSize().toSize());
     return picture;
 }
 
 } // namespace
 
 Form3::Form3(QWidget *parent)
+    // A fixed single border with the window menu and the close box. The hints ask for no
+    // minimise and no maximise button; window managers that draw buttons by function (openbox
+    // among them) still show them, but with the fixed size the maximise button does nothing.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("ミポちゃんCLOCK"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/icon_character.png")));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/images/icon_character.png"));
+    icon.addFile(QStringLiteral(":/images/icon_character64.png"));
+    setWindowIcon(icon);
     setFixedSize(WindowMetrics::sizeFromTwips(4815, 1830));
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, WindowMetrics::fromBgr(Colours::Pink));
-    setPalette(p);
+    WindowMetrics::setBackColor(this, Colours::Pink);
 
-    Picture1 = makePicture(this, "Picture1", 120, 120, QStringLiteral(":/images/mascot.png"));
-    Label1[0] = makeLabel(this, "Label1_0", 1800, 120, 21.75, Colours::Green,
+    Picture1 = makePicture(this, QStringLiteral("Picture1"), 120, 120,
+                           QStringLiteral(":/images/mascot.png"));
+    Label1[0] = makeLabel(this, QStringLiteral("Label1_0"), 1800, 120, 21.75, Colours::Green,
                           QStringLiteral("12/31(水)"));
-    Label1[1] = makeLabel(this, "Label1_1", 1800, 600, 36, Colours::Green,
+    Label1[1] = makeLabel(this, QStringLiteral("Label1_1"), 1800, 600, 36, Colours::Green,
                           QStringLiteral("00:00:00"));
-    Label1[2] = makeLabel(this, "Label1_2", 2160, 1440, 12, Colours::Pink,
+    Label1[2] = makeLabel(this, QStringLiteral("Label1_2"), 2160, 1440, 12, Colours::Pink,
                           QStringLiteral("00:00:00"));
-    Picture2[0] = makePicture(this, "Picture2_0", 3240, 1320, QStringLiteral(":/images/bulb_off.png"));
-    Picture2[1] = makePicture(this, "Picture2_1", 3240, 1320, QStringLiteral(":/images/bulb_on.png"));
-    Picture2[2] = makePicture(this, "Picture2_2", 3960, 1320, QStringLiteral(":/images/alarmclock.png"));
+    const char *icons[] = {":/images/bulb_off.png", ":/images/bulb_on.png",
+                           ":/images/alarmclock.png"};
+    const double iconLeft[] = {3240, 3240, 3960};
+    for (int i = 0; i < 3; ++i) {
+        Picture2[i] = makePicture(this, QStringLiteral("Picture2_%1").arg(i), iconLeft[i], 1320,
+                                  QString::fromLatin1(icons[i]));
+        Picture2[i]->setAutoFillBackground(true);
+        WindowMetrics::setBackColor(Picture2[i], Colours::Pink);
+    }
 
     Command1 = new QPushButton(QStringLiteral("止める"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(QRect(WindowMetrics::pointFromTwips(3960, 120),
-                                WindowMetrics::sizeFromTwips(735, 375)));
-    const QPixmap hand(QStringLiteral(":/images/hand.png"));
-    if (!hand.isNull())
-        Command1->setCursor(QCursor(hand, 12, 1));
+    Command1->setGeometry(
+        QRect(WindowMetrics::pointFromTwips(3960, 120), WindowMetrics::sizeFromTwips(735, 375)));
+    Command1->setCursor(QCursor(QPixmap(QStringLiteral(":/images/hand.png")), HandHotX, HandHotY));
+    // The button answers only its Click: no other press or double-click reaches the window.
+    Command1->setAttribute(Qt::WA_NoMousePropagation);
     Command1->hide();
-    connect(Command1, &QPushButton::clicked, this, [this] {
-        Command1->hide();
-        emit stopClicked();
-    });
+    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
 
     Picture1->installEventFilter(this);
     for (QLabel *label : Label1)
@@ -119,11 +130,8 @@ void Form3::setLabelText(int index, const QString &text)
 
 void Form3::SetDateTimeBackColor(uint32_t bgr)
 {
-    for (int i = 0; i < 2; ++i) {
-        QPalette p = Label1[i]->palette();
-        p.setColor(QPalette::Window, WindowMetrics::fromBgr(bgr));
-        Label1[i]->setPalette(p);
-    }
+    WindowMetrics::setBackColor(Label1[0], bgr);
+    WindowMetrics::setBackColor(Label1[1], bgr);
 }
 
 void Form3::ShowStopButton()
@@ -134,44 +142,126 @@ void Form3::ShowStopButton()
 void Form3::FocusStopButton()
 {
     activateWindow();
-    raise();
     Command1->setFocus(Qt::OtherFocusReason);
+}
+
+Form3::Mouse Form3::mouseKind(const QEvent *event)
+{
+    // The second press of a double-click comes as the double-click; only the left button's
+    // double-click is a DblClick, any other button's second press is a press like the first.
+    if (event->type() == QEvent::MouseButtonPress)
+        return Mouse::Down;
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        return static_cast<const QMouseEvent *>(event)->button() == Qt::LeftButton ? Mouse::DblClick
+                                                                                   : Mouse::Down;
+    }
+    return Mouse::None;
 }
 
 bool Form3::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    // Qt can hand a window the activation it had before a popup menu closed, after a mode
+    // switch has hidden it; a hidden window never becomes the active one.
+    if (event->type() == QEvent::WindowActivate && isVisible())
         emit activated();
-    if (mouseEvent(event))
+    switch (mouseKind(event)) {
+    case Mouse::Down:
+        Form_MouseDown(static_cast<QMouseEvent *>(event));
         return true;
+    case Mouse::DblClick:
+        Form_DblClick();
+        return true;
+    case Mouse::None:
+        break;
+    }
     return QWidget::event(event);
 }
 
 bool Form3::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != Command1 && mouseEvent(event))
+    const Mouse kind = mouseKind(event);
+    if (kind == Mouse::None)
+        return QWidget::eventFilter(watched, event);
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (watched == Picture1) {
+        kind == Mouse::Down ? Picture1_MouseDown(mouse) : Picture1_DblClick();
         return true;
+    }
+    for (int i = 0; i < int(Label1.size()); ++i) {
+        if (watched == Label1[i]) {
+            kind == Mouse::Down ? Label1_MouseDown(i, mouse) : Label1_DblClick(i);
+            return true;
+        }
+    }
+    for (int i = 0; i < int(Picture2.size()); ++i) {
+        if (watched == Picture2[i]) {
+            kind == Mouse::Down ? Picture2_MouseDown(i, mouse) : Picture2_DblClick(i);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
-}
-
-bool Form3::mouseEvent(QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
-            emit popupRequested();
-        return true;
-    }
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            emit doubleClicked();
-        return true;
-    }
-    return false;
 }
 
 void Form3::closeEvent(QCloseEvent *event)
 {
-    // Any close request, whatever its cause, saves the settings and ends the program.
+    // Any close request, whatever its cause, saves the settings and ends the program; it is
+    // never refused, so the window is left for EndClock to end with the process.
     event->ignore();
     emit closeRequested();
+}
+
+void Form3::mouseDown(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton)
+        emit popupRequested();
+}
+
+void Form3::Form_MouseDown(QMouseEvent *event)
+{
+    mouseDown(event);
+}
+
+void Form3::Form_DblClick()
+{
+    emit doubleClicked();
+}
+
+void Form3::Picture1_MouseDown(QMouseEvent *event)
+{
+    mouseDown(event);
+}
+
+void Form3::Picture1_DblClick()
+{
+    emit doubleClicked();
+}
+
+void Form3::Label1_MouseDown(int index, QMouseEvent *event)
+{
+    Q_UNUSED(index) // every member opens the same menu
+    mouseDown(event);
+}
+
+void Form3::Label1_DblClick(int index)
+{
+    Q_UNUSED(index) // every member switches to the compact window
+    emit doubleClicked();
+}
+
+void Form3::Picture2_MouseDown(int index, QMouseEvent *event)
+{
+    Q_UNUSED(index)
+    mouseDown(event);
+}
+
+void Form3::Picture2_DblClick(int index)
+{
+    Q_UNUSED(index)
+    emit doubleClicked();
+}
+
+void Form3::Command1_Click()
+{
+    Command1->hide();
+    emit stopClicked();
 }

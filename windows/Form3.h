@@ -3,10 +3,11 @@
 #pragma once
 
 #include <QWidget>
-
 #include <array>
+#include <cstdint>
 
 class QLabel;
+class QMouseEvent;
 class QPushButton;
 
 class Form3 : public QWidget
@@ -20,12 +21,16 @@ public:
     std::array<QLabel *, 3> Picture2{}; // unlit bulb, lit bulb, alarm clock
     QPushButton *Command1;
 
+    // Top and Left of the outer corner (the frame's) in twips, and setting them.
     double Top() const;
     double Left() const;
     void setTop(double twips);
     void setLeft(double twips);
 
+    // A label's text; the label's size follows it.
     void setLabelText(int index, const QString &text);
+
+    // What the ringing alarm asks of the window.
     void SetDateTimeBackColor(uint32_t bgr);
     void ShowStopButton();
     void FocusStopButton();
@@ -43,5 +48,25 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool mouseEvent(QEvent *event);
+    // The form, Picture1 and the two control arrays answer the mouse alike; the arrays' one
+    // handler each is given the member's index.
+    enum class Mouse
+    {
+        None,
+        Down,
+        DblClick
+    };
+    static Mouse mouseKind(const QEvent *event);
+    void Form_MouseDown(QMouseEvent *event);
+    void Form_DblClick();
+    void Picture1_MouseDown(QMouseEvent *event);
+    void Picture1_DblClick();
+    void Label1_MouseDown(int index, QMouseEvent *event);
+    void Label1_DblClick(int index);
+    void Picture2_MouseDown(int index, QMouseEvent *event);
+    void Picture2_DblClick(int index);
+    void Command1_Click();
+
+    // The one action of every MouseDown: the right button opens the popup menu.
+    void mouseDown(QMouseEvent *event);
 };

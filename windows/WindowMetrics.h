@@ -1,11 +1,16 @@
-// Twips, colours and fonts as the clock's windows use them on this screen.
+// Twips, colours, fonts and pictures as the clock's windows use them on this screen.
 #pragma once
 
 #include <QColor>
 #include <QFont>
 #include <QPoint>
 #include <QSize>
+#include <QStringList>
 #include <cstdint>
+
+class QPixmap;
+class QString;
+class QWidget;
 
 namespace WindowMetrics {
 
@@ -18,8 +23,19 @@ QSize sizeFromTwips(double width, double height);
 
 // A 0x00BBGGRR colour.
 QColor fromBgr(uint32_t bgr);
+// The widget's background, a 0x00BBGGRR colour.
+void setBackColor(QWidget *widget, uint32_t bgr);
+uint32_t backColor(const QWidget *widget);
+// Label text in the system's button-text colour, as the clock's labels have it.
+void useButtonTextColour(QWidget *label);
 
-// "ＭＳ ゴシック" where it exists, else a Japanese gothic, never a Latin fallback.
+// The families asked for, in order: "ＭＳ ゴシック" where it exists, else a Japanese gothic
+// that the set-up installs, so that no text ever falls back to a Latin font.
+QStringList gothicFamilies();
 QFont gothicFont(double pointSize);
+
+// A picture drawn for 96 DPI (15 twips per pixel), at the size its pixels have in twips on
+// this screen.
+QPixmap picture(const QString &resource);
 
 } // namespace WindowMetrics

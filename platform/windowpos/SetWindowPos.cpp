@@ -1,6 +1,6 @@
 // Always-on-top through the QWindow's stays-on-top flag, which the X11 platform turns into
-// _NET_WM_STATE_ABOVE. The QWidget's own flags are left alone: setting them again would
-// recreate the native window and move a framed window by its frame.
+// _NET_WM_STATE_ABOVE. The QWidget's flags are not set again: that would recreate the native
+// window and move a framed window by its frame.
 #include "SetWindowPos.h"
 
 #include <QWidget>
@@ -16,10 +16,13 @@ int32_t SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy
     QWindow *handle = widget->windowHandle();
     if (!handle)
         return 0;
-    if (insertAfter == HWND_TOPMOST)
-        handle->setFlag(Qt::WindowStaysOnTopHint, true);
-    else if (insertAfter == HWND_NOTOPMOST)
-        handle->setFlag(Qt::WindowStaysOnTopHint, false);
+    if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+        const bool on = insertAfter == HWND_TOPMOST;
+        handle->setFlag(Qt::WindowStaysOnTopHint, on);
+        // The widget keeps its own copy of the flags and hands it to the window when it is
+        // created again; that copy must not bring back the old state.
+        widget->overrideWindowFlags(widget->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
+    }
     if (!(flags & SWP_NOMOVE))
         widget->move(x, y);
     if (!(flags & SWP_NOSIZE))

@@ -1,12 +1,14 @@
 // xcb round trips for the few facts that must come from the server itself.
 #include "X11Window.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
-
-#include <xcb/xcb.h>
-
+#include <QThread>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <xcb/xcb.h>
 
 namespace X11Window {
 
@@ -23,6 +25,42 @@ struct FreeDeleter
     void operator()(void *p) const { std::free(p); }
 };
 
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_window_t rootOf(xcb_connection_t *c)
+{
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    return screen ? screen->root : XCB_WINDOW_NONE;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
+{
+    const auto cookie = xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QList<xcb_atom_t> atomList(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property)
+{
+    const auto cookie = xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 1024);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    QList<xcb_atom_t> atoms;
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM)
+        return atoms;
+    const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    for (int i = 0; i < count; ++i)
+        atoms.append(data[i]);
+    return atoms;
+}
+
+bool isMapped(xcb_connection_t *c, xcb_window_t window)
+{
+    Reply<xcb_get_window_attributes_reply_t> reply(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
 } // namespace
 
 bool available()
@@ -35,16 +73,67 @@ std::optional<QPoint> clientRootPosition(WId window)
     xcb_connection_t *c = connection();
     if (!c || window == 0)
         return std::nullopt;
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
-    if (!screen)
+    const xcb_window_t root = rootOf(c);
+    if (root == XCB_WINDOW_NONE)
         return std::nullopt;
-    const auto cookie = xcb_translate_coordinates(c, xcb_window_t(window), screen->root, 0, 0);
-    std::unique_ptr<xcb_translate_coordinates_reply_t, FreeDeleter> reply(
+    const auto cookie = xcb_translate_coordinates(c, xcb_window_t(window), root, 0, 0);
+    Reply<xcb_translate_coordinates_reply_t> reply(
         xcb_translate_coordinates_reply(c, cookie, nullptr));
     if (!reply)
         return std::nullopt;
     return QPoint(reply->dst_x, reply->dst_y);
+}
+
+bool waitForClientPosition(WId window, const QPoint &position, int timeoutMs)
+{
+    // The window manager moves the window in its own time, normally within a few round trips.
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const auto now = clientRootPosition(window);
+        if (!now || *now == position)
+            return now.has_value();
+        if (deadline.hasExpired())
+            return false;
+        QThread::usleep(100);
+    }
+}
+
+void skipTaskbar(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || window == 0)
+        return;
+    const xcb_window_t w = xcb_window_t(window);
+    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
+    const std::array<xcb_atom_t, 2> wanted = {internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                              internAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || wanted[0] == XCB_ATOM_NONE || wanted[1] == XCB_ATOM_NONE)
+        return;
+
+    if (isMapped(c, w)) {
+        // A managed window's state belongs to the window manager: ask it (EWMH, _NET_WM_STATE).
+        xcb_client_message_event_t message;
+        std::memset(&message, 0, sizeof(message));
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = w;
+        message.type = state;
+        message.data.data32[0] = 1; // _NET_WM_STATE_ADD
+        message.data.data32[1] = wanted[0];
+        message.data.data32[2] = wanted[1];
+        message.data.data32[3] = 1; // from an application
+        xcb_send_event(c, 0, rootOf(c),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    } else {
+        // Before the map the property is ours; Qt merges what it finds there with its own states.
+        const QList<xcb_atom_t> present = atomList(c, w, state);
+        for (xcb_atom_t atom : wanted) {
+            if (!present.contains(atom))
+                xcb_change_property(c, XCB_PROP_MODE_APPEND, w, state, XCB_ATOM_ATOM, 32, 1, &atom);
+        }
+    }
+    xcb_flush(c);
 }
 
 } // namespace X11Window

@@ -1,0 +1,353 @@
+"""The two display windows on a real X desktop, used as a person would: the popup menu, the mode
+switches at the same outer corner, dragging the bar, always on top, the task bar, the sizes and
+colours, and closing."""
+
+import os
+import re
+import subprocess
+import unittest
+
+from desktop import Desktop, wait_for
+
+CHARACTER = "ミポちゃんCLOCK"
+COMPACT = "Form2"
+
+PINK = (255, 192, 255)
+GREEN = (0, 255, 0)
+CYAN = (0, 255, 255)
+BLACK = (0, 0, 0)
+
+# A morning when no alarm of these tests is due.
+MORNING = "@2026-12-18 10:00:00"
+
+
+def settings(top, left, mode, alarm_enabled=0, chime_enabled=0, top_most=0):
+    return (f"{top},{left},{mode},7,30,0,{alarm_enabled},{chime_enabled},{top_most}\r\n"
+            "\"\"\r\n\"\"\r\n0,0,0,0,0\r\n").encode()
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class WindowsTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+
+    def tearDown(self):
+        self.desktop.stop()
+
+    # --- helpers: what a person sees and does ---
+
+    def launch(self, data, faketime=MORNING):
+        self.directory = self.desktop.install(data)
+        self.program = self.desktop.start(self.directory, faketime=faketime)
+        return self.program
+
+    def saved(self):
+        return read(os.path.join(self.directory, "zozeduv.ini"))
+
+    def pixel(self, x, y):
+        out = self.desktop.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}",
+                                "-depth", "8", "txt:-"])
+        r, g, b = re.search(r"\((\d+),(\d+),(\d+)", out).groups()
+        return int(r), int(g), int(b)
+
+    def mouse(self, *actions):
+        self.desktop.run(["xdotool"] + [str(a) for a in actions])
+
+    def double_click(self, x, y):
+        self.mouse("mousemove", x, y, "click", "--repeat", 2, "--delay", 60, 1)
+
+    def wait_shown(self, name):
+        return self.desktop.find_window(name)
+
+    def wait_gone(self, name):
+        wait_for(lambda: not self.desktop.visible_windows(name), what=f"{name!r} hidden")
+
+    def popups(self):
+        """The program's windows on the screen that bypass the window manager: its menus."""
+        out = self.desktop.run(["xwininfo", "-root", "-children"])
+        found = []
+        for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*\(\"zozeduv\" \"zozeduv\"\)", out, re.M):
+            info = self.desktop.run(["xwininfo", "-id", match.group(1)], check=False)
+            if "Map State: IsViewable" in info and "Override Redirect State: yes" in info:
+                found.append(int(match.group(1), 16))
+        return found
+
+    def open_menu(self, x, y):
+        self.mouse("mousemove", x, y, "click", 3)
+        return wait_for(self.popups, what="popup menu")
+
+    def choose(self, *keys):
+        """Picks a menu item with the keyboard, as a person can: Down to it, Return."""
+        self.mouse("key", "--delay", 60, *keys)
+        wait_for(lambda: not self.popups(), what="menu closed")
+
+    def choose_compact_mode(self):
+        self.choose("Down", "Right", "Return")
+
+    def choose_character_mode(self):
+        self.choose("Down", "Right", "Down", "Return")
+
+    def choose_top_most(self):
+        self.choose("Down", "Down", "Down", "Return")
+
+    def state(self, window):
+        return self.desktop.net_wm_state(window)
+
+    # --- the popup menu ---
+
+    def test_right_click_opens_the_menu_at_the_pointer_over_either_window(self):
+        self.launch(settings(1200, 1500, 1))
+        window = self.wait_shown(CHARACTER)
+        wait_for(lambda: self.desktop.frame(window) == (100, 80), what="frame at 100,80")
+        x, y, _, _ = self.desktop.geometry(window)
+
+        menu = self.open_menu(x + 60, y + 50)[0]
+        mx, my, mw, mh = self.desktop.geometry(menu)
+        self.assertEqual((mx, my), (x + 60, y + 50))
+        self.assertGreater(mw, 0)
+        self.mouse("key", "Escape")
+        wait_for(lambda: not self.popups(), what="menu closed")
+        # Closing the menu without a choice changes nothing.
+        self.assertEqual(self.desktop.visible_windows(CHARACTER), [window])
+
+        self.choose_compact_mode_from(x + 60, y + 50)
+        bar = self.wait_shown(COMPACT)
+        bx, by, _, _ = self.desktop.geometry(bar)
+        menu = self.open_menu(bx + 30, by + 8)[0]
+        self.assertEqual(self.desktop.geometry(menu)[:2], (bx + 30, by + 8))
+        self.mouse("key", "Escape")
+
+    def choose_compact_mode_from(self, x, y):
+        self.open_menu(x, y)
+        self.choose_compact_mode()
+
+    # --- mode switches at the same outer corner ---
+
+    def test_mode_switches_keep_the_outer_top_left_corner(self):
+        self.launch(settings(1200, 1500, 1))
+        window = self.wait_shown(CHARACTER)
+        wait_for(lambda: self.desktop.frame(window) == (100, 80), what="frame at 100,80")
+
+        # The person moves the character window by its caption bar first.
+        fx, fy = self.desktop.frame(window)
+        x, y, _, _ = self.desktop.geometry(window)
+        caption = (x + 100, fy + (y - fy) // 2)
+        self.mouse("mousemove", *caption, "mousedown", 1)
+        self.mouse("mousemove", caption[0] + 93, caption[1] + 41)
+        self.mouse("mousemove", caption[0] + 103, caption[1] + 47, "mouseup", 1)
+        wait_for(lambda: self.desktop.frame(window) == (fx + 103, fy + 47), what="moved frame")
+        corner = self.desktop.frame(window)
+
+        x, y, _, _ = self.desktop.geometry(window)
+        self.choose_compact_mode_from(x + 60, y + 50)
+        bar = self.wait_shown(COMPACT)
+        self.wait_gone(CHARACTER)
+        wait_for(lambda: self.desktop.frame(bar) == corner, what=f"bar at {corner}")
+        self.assertEqual(self.desktop.geometry(bar)[:2], corner)
+
+        # A double-click on the bar brings the character window back, frame at the same corner.
+        self.double_click(corner[0] + 40, corner[1] + 8)
+        window = self.wait_shown(CHARACTER)
+        self.wait_gone(COMPACT)
+        wait_for(lambda: self.desktop.frame(window) == corner, what=f"frame at {corner}")
+
+        # And a double-click on the photograph goes back to the bar.
+        x, y, _, _ = self.desktop.geometry(window)
+        self.double_click(x + 50, y + 50)
+        bar = self.wait_shown(COMPACT)
+        wait_for(lambda: self.desktop.frame(bar) == corner, what=f"bar at {corner}")
+
+        self.desktop.close(COMPACT)
+        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.saved(), settings(corner[1] * 15, corner[0] * 15, 0))
+
+    def test_a_mode_command_in_its_own_mode_changes_nothing(self):
+        self.launch(settings(1200, 1500, 1))
+        window = self.wait_shown(CHARACTER)
+        wait_for(lambda: self.desktop.frame(window) == (100, 80), what="frame at 100,80")
+        x, y, _, _ = self.desktop.geometry(window)
+        self.open_menu(x + 60, y + 50)
+        self.choose_character_mode()
+        self.assertEqual(self.desktop.visible_windows(CHARACTER), [window])
+        self.assertEqual(self.desktop.visible_windows(COMPACT), [])
+        self.assertEqual(self.desktop.frame(window), (100, 80))
+
+    # --- the bar: drag, colours, frame ---
+
+    def test_dragging_the_bar_moves_it_with_the_pointer_and_the_place_is_saved(self):
+        self.launch(settings(600, 750, 0))
+        bar = self.wait_shown(COMPACT)
+        wait_for(lambda: self.desktop.geometry(bar)[:2] == (50, 40), what="bar at 50,40")
+        grab = (50 + 40, 40 + 8)
+        # 300 twips to the right and 150 down are 20 and 10 pixels, in small steps.
+        self.mouse("mousemove", *grab, "mousedown", 1)
+        for step in range(1, 11):
+            self.mouse("mousemove", grab[0] + 2 * step, grab[1] + step)
+            wait_for(lambda: self.desktop.geometry(bar)[:2] == (50 + 2 * step, 40 + step),
+                     what=f"bar following step {step}")
+        self.mouse("mouseup", 1)
+        self.assertEqual(self.desktop.geometry(bar)[:2], (70, 50))
+        # The grabbed point is still under the pointer.
+        location = self.desktop.run(["xdotool", "getmouselocation"])
+        self.assertIn(f"x:{grab[0] + 20} y:{grab[1] + 10}", location)
+
+        self.desktop.close(COMPACT)
+        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.saved(), settings(750, 1050, 0))
+
+    def test_a_fast_drag_outside_the_bar_still_moves_it(self):
+        self.launch(settings(600, 750, 0))
+        bar = self.wait_shown(COMPACT)
+        wait_for(lambda: self.desktop.geometry(bar)[:2] == (50, 40), what="bar at 50,40")
+        self.mouse("mousemove", 60, 45, "mousedown", 1)
+        # One jump far outside the bar, then the release out there.
+        self.mouse("mousemove", 460, 345)
+        self.mouse("mouseup", 1)
+        wait_for(lambda: self.desktop.geometry(bar)[:2] == (450, 340), what="bar at 450,340")
+        self.desktop.close(COMPACT)
+        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.saved(), settings(340 * 15, 450 * 15, 0))
+
+    def test_the_bar_has_its_size_frame_and_the_alarm_colour(self):
+        for alarm, colour in ((0, GREEN), (1, CYAN)):
+            with self.subTest(alarm=alarm):
+                program = self.launch(settings(600, 750, 0, alarm_enabled=alarm))
+                bar = self.wait_shown(COMPACT)
+                wait_for(lambda: self.desktop.geometry(bar) == (50, 40, 161, 17),
+                         what="bar at 50,40, 161 x 17")
+                # The label (from 8 pixels in) and the form are one colour; the frame is black.
+                wait_for(lambda: self.pixel(50 + 4, 40 + 8) == colour, what="form colour")
+                self.assertEqual(self.pixel(50 + 9, 40 + 1), colour)
+                self.assertEqual(self.pixel(50 + 158, 40 + 8), colour)
+                for x, y in ((50, 40), (50 + 80, 40), (50 + 160, 40 + 16), (50, 40 + 10)):
+                    self.assertEqual(self.pixel(x, y), BLACK, f"frame at {x},{y}")
+                self.desktop.close(COMPACT)
+                self.assertEqual(program.wait(timeout=10), 0)
+
+    def test_the_character_window_has_its_size_and_colours(self):
+        self.launch(settings(1200, 1500, 1, alarm_enabled=0, chime_enabled=1))
+        window = self.wait_shown(CHARACTER)
+        wait_for(lambda: self.desktop.frame(window) == (100, 80), what="frame at 100,80")
+        x, y, w, h = self.desktop.geometry(window)
+        self.assertEqual((w, h), (321, 122))
+        self.assertEqual(self.pixel(x + 2, y + 2), PINK)
+        self.assertEqual(self.pixel(x + 318, y + 119), PINK)
+        # The date label at 120,120 twips and the time label at 120,600, green with the alarm off.
+        wait_for(lambda: self.pixel(x + 121, y + 9) == GREEN, what="date label green")
+        self.assertEqual(self.pixel(x + 121, y + 41), GREEN)
+        # The alarm time's label is pink like the window.
+        self.assertEqual(self.pixel(x + 145, y + 97), PINK)
+
+    # --- always on top ---
+
+    def test_always_on_top_is_set_and_cleared_for_the_window_manager(self):
+        self.launch(settings(1200, 1500, 1))
+        window = self.wait_shown(CHARACTER)
+        wait_for(lambda: self.desktop.frame(window) == (100, 80), what="frame at 100,80")
+        self.assertNotIn("_NET_WM_STATE_ABOVE", self.state(window))
+        x, y, _, _ = self.desktop.geometry(window)
+
+        self.open_menu(x + 60, y + 50)
+        self.choose_top_most()
+        wait_for(lambda: "_NET_WM_STATE_ABOVE" in self.state(window), what="above set")
+        # The window kept its place.
+        self.assertEqual(self.desktop.frame(window), (100, 80))
+
+        # It carries over to the bar through the switch.
+        self.choose_compact_mode_from(x + 60, y + 50)
+        bar = self.wait_shown(COMPACT)
+        wait_for(lambda: "_NET_WM_STATE_ABOVE" in self.state(bar), what="above on the bar")
+
+        self.open_menu(100 + 30, 80 + 8)
+        self.choose_top_most()
+        wait_for(lambda: "_NET_WM_STATE_ABOVE" not in self.state(bar), what="above cleared")
+        self.assertEqual(self.desktop.geometry(bar)[:2], (100, 80))
+
+        self.desktop.close(COMPACT)
+        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.saved(), settings(1200, 1500, 0, top_most=0))
+
+    def test_a_saved_always_on_top_is_applied_at_start(self):
+        self.launch(settings(600, 750, 0, top_most=1))
+        bar = self.wait_shown(COMPACT)
+        wait_for(lambda: "_NET_WM_STATE_ABOVE" in self.state(bar), what="above at start")
+
+    # --- task bar, border and icons ---
+
+    def test_only_the_character_window_has_a_task_bar_entry(self):
+        self.launch(settings(1200, 1500, 1))
+        window = self.wait_shown(CHARACTER)
+        wait_for(lambda: self.desktop.frame(window) == (100, 80), what="frame at 100,80")
+        self.assertNotIn("SKIP_TASKBAR", self.state(window))
+        x, y, _, _ = self.desktop.geometry(window)
+        # Through two switches, since the window manager drops the hint when a window hides.
+        for _ in range(2):
+            self.choose_compact_mode_from(x + 60, y + 50)
+            bar = self.wait_shown(COMPACT)
+            wait_for(lambda: "_NET_WM_STATE_SKIP_TASKBAR" in self.state(bar), what="skip taskbar")
+            self.assertIn("_NET_WM_STATE_SKIP_PAGER", self.state(bar))
+            self.double_click(100 + 40, 80 + 8)
+            window = self.wait_shown(CHARACTER)
+            self.assertNotIn("SKIP_TASKBAR", self.state(window))
+
+    def test_the_character_window_is_fixed_with_only_a_close_box_asked_for(self):
+        self.launch(settings(1200, 1500, 1))
+        window = self.wait_shown(CHARACTER)
+        props = self.desktop.run(["xprop", "-id", str(window), "_MOTIF_WM_HINTS",
+                                  "_NET_WM_ALLOWED_ACTIONS", "WM_NORMAL_HINTS", "_NET_WM_ICON"])
+        flags, functions, decorations = (int(v, 16) for v in re.search(
+            r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)",
+            props).groups())
+        self.assertEqual(flags & 3, 3)
+        # Functions: close, no minimise (0x08), no maximise (0x10); decorations: title (0x08) and
+        # window menu (0x10), no minimise (0x20) and no maximise (0x40) button.
+        self.assertTrue(functions & 0x20)
+        self.assertFalse(functions & 0x18)
+        self.assertEqual(decorations & 0x18, 0x18)
+        self.assertFalse(decorations & 0x60)
+        self.assertIn("program specified minimum size: 321 by 122", props)
+        self.assertIn("program specified maximum size: 321 by 122", props)
+        self.assertNotIn("_NET_WM_ACTION_RESIZE", props)
+        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", props)
+        self.assertIn("Icon (32 x 32)", props)
+
+    def test_the_bar_has_no_border_and_an_icon(self):
+        self.launch(settings(600, 750, 0))
+        bar = self.wait_shown(COMPACT)
+        wait_for(lambda: self.desktop.geometry(bar)[:2] == (50, 40), what="bar at 50,40")
+        self.assertEqual(self.desktop.frame(bar), (50, 40))
+        props = self.desktop.run(["xprop", "-id", str(bar), "_NET_FRAME_EXTENTS", "_NET_WM_ICON"])
+        self.assertIn("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0", props)
+        self.assertIn("Icon (32 x 32)", props)
+
+    # --- closing ---
+
+    def test_closing_the_character_window_saves_and_ends(self):
+        self.launch(settings(1200, 1500, 0, alarm_enabled=1, chime_enabled=1, top_most=1))
+        bar = self.wait_shown(COMPACT)
+        wait_for(lambda: self.desktop.geometry(bar)[:2] == (100, 80), what="bar at 100,80")
+        self.double_click(100 + 40, 80 + 8)
+        self.wait_shown(CHARACTER)
+        self.desktop.close(CHARACTER)
+        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.saved(),
+                         settings(1200, 1500, 1, alarm_enabled=1, chime_enabled=1, top_most=1))
+
+    # --- a high-DPI screen ---
+
+    def test_sizes_follow_the_screen_dpi(self):
+        directory = self.desktop.install(settings(1200, 1500, 1))
+        self.directory = directory
+        self.program = self.desktop.start(directory, extra_env={"QT_FONT_DPI": "192"},
+                                          faketime=MORNING)
+        window = self.wait_shown(CHARACTER)
+        wait_for(lambda: self.desktop.geometry(window)[2:] == (642, 244), what="642 x 244")
+        wait_for(lambda: self.desktop.frame(window) == (200, 160), what="frame at 200,160")
+
+
+if __name__ == "__main__":
+    unittest.main()
