@@ -48,7 +48,7 @@ Form2::Form2(QWidget *parent)
     setAutoFillBackground(true);
     WindowMetrics::setBackColor(this, Colours::Green);
 
-    Label1 = new QLabel(QStringLiteral("12/31(水) 00:00:00"), this);
+    Label1 = new WindowMetrics::TextLabel(QStringLiteral("12/31(水) 00:00:00"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(WindowMetrics::gothicFont(11.25));
     WindowMetrics::useButtonTextColour(Label1);

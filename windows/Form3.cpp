@@ -21,7 +21,7 @@ constexpr int HandHotY = 1;
 QLabel *makeLabel(QWidget *parent, const QString &name, double left, double top, double points,
                   uint32_t back, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new WindowMetrics::TextLabel(text, parent);
     label->setObjectName(name);
     label->setFont(WindowMetrics::gothicFont(points));
     WindowMetrics::useButtonTextColour(label);
@@ -92,6 +92,7 @@ Form3::Form3(QWidget *parent)
     Command1->hide();
     connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
 
+    Command1->installEventFilter(this);
     Picture1->installEventFilter(this);
     for (QLabel *label : Label1)
         label->installEventFilter(this);
@@ -145,15 +146,22 @@ void Form3::FocusStopButton()
     Command1->setFocus(Qt::OtherFocusReason);
 }
 
-Form3::Mouse Form3::mouseKind(const QEvent *event)
+Form3::Mouse Form3::mouseKind(QObject *control, const QEvent *event)
 {
-    // The second press of a double-click comes as the double-click; only the left button's
-    // double-click is a DblClick, any other button's second press is a press like the first.
-    if (event->type() == QEvent::MouseButtonPress)
+    // The second press of a double-click comes as the double-click. It is a DblClick only for
+    // the left button and on the control that took the first press, as the system counts a
+    // double-click; otherwise it is a press like the first (for instance when the first click
+    // hid the Stop button and the second lands on the window behind it).
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_lastPress = control;
         return Mouse::Down;
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
-        return static_cast<const QMouseEvent *>(event)->button() == Qt::LeftButton ? Mouse::DblClick
-                                                                                   : Mouse::Down;
+        const bool sameControl = m_lastPress == control;
+        m_lastPress = control;
+        return sameControl && static_cast<const QMouseEvent *>(event)->button() == Qt::LeftButton
+                   ? Mouse::DblClick
+                   : Mouse::Down;
     }
     return Mouse::None;
 }
@@ -164,7 +172,7 @@ bool Form3::event(QEvent *event)
     // switch has hidden it; a hidden window never becomes the active one.
     if (event->type() == QEvent::WindowActivate && isVisible())
         emit activated();
-    switch (mouseKind(event)) {
+    switch (mouseKind(this, event)) {
     case Mouse::Down:
         Form_MouseDown(static_cast<QMouseEvent *>(event));
         return true;
@@ -179,8 +187,8 @@ bool Form3::event(QEvent *event)
 
 bool Form3::eventFilter(QObject *watched, QEvent *event)
 {
-    const Mouse kind = mouseKind(event);
-    if (kind == Mouse::None)
+    const Mouse kind = mouseKind(watched, event);
+    if (kind == Mouse::None || watched == Command1)
         return QWidget::eventFilter(watched, event);
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (watched == Picture1) {

@@ -56,7 +56,7 @@ private:
         Down,
         DblClick
     };
-    static Mouse mouseKind(const QEvent *event);
+    Mouse mouseKind(QObject *control, const QEvent *event);
     void Form_MouseDown(QMouseEvent *event);
     void Form_DblClick();
     void Picture1_MouseDown(QMouseEvent *event);
@@ -69,4 +69,7 @@ private:
 
     // The one action of every MouseDown: the right button opens the popup menu.
     void mouseDown(QMouseEvent *event);
+
+    // The control that took the last press, the Stop button included.
+    QObject *m_lastPress = nullptr;
 };

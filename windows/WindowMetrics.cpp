@@ -3,6 +3,7 @@
 
 #include "core/Twips.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPixmap>
@@ -102,6 +103,11 @@ QPixmap picture(const QString &resource)
     const QSize size(int(std::lround(drawn.width() * scale)),
                      int(std::lround(drawn.height() * scale)));
     return drawn.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QSize TextLabel::sizeHint() const
+{
+    return {QLabel::sizeHint().width(), QFontInfo(font()).pixelSize()};
 }
 
 } // namespace WindowMetrics

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QPoint>
 #include <QSize>
 #include <QStringList>
@@ -37,5 +38,16 @@ QFont gothicFont(double pointSize);
 // A picture drawn for 96 DPI (15 twips per pixel), at the size its pixels have in twips on
 // this screen.
 QPixmap picture(const QString &resource);
+
+// A label whose size follows its text as the clock's labels do: as wide as the text and as tall
+// as the font's em, the height the layout was made for. A Japanese gothic's line is a little
+// taller than its em, and the extra would reach over the control below the label.
+class TextLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 } // namespace WindowMetrics
