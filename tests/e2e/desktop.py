@@ -53,9 +53,13 @@ class Desktop:
         self.env.update({"DISPLAY": self.display, "XDG_RUNTIME_DIR": self.runtime,
                          "LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8",
                          "HOME": self.tmp})
-        self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+        # openbox runs its --startup command once it manages windows; a window mapped before
+        # that can be left unmanaged, so the tests wait for it.
+        ready = os.path.join(self.tmp, "openbox-ready")
+        self.openbox = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
+                                        env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(self._wm_ready, what="openbox")
+        wait_for(lambda: os.path.exists(ready) and self._wm_ready(), timeout=30, what="openbox")
         self.programs = []
 
     def _wm_ready(self):
