@@ -138,4 +138,21 @@ bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+ReturnActivation::ReturnActivation(QWidget *dialog)
+    : QObject(dialog), m_dialog(dialog), m_owner(QApplication::activeWindow())
+{
+    if (m_owner == dialog)
+        m_owner = nullptr;
+    dialog->installEventFilter(this);
+}
+
+bool ReturnActivation::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window that was hidden meanwhile (the alarm switched the display window) stays hidden.
+    if (watched == m_dialog && event->type() == QEvent::Hide && !event->spontaneous() && m_owner &&
+        m_owner->isVisible())
+        m_owner->activateWindow();
+    return QObject::eventFilter(watched, event);
+}
+
 } // namespace DialogWindow

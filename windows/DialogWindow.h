@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QSize>
 #include <QSizeF>
 #include <cstdint>
@@ -56,6 +57,23 @@ private:
     QWidget *m_dialog;
     QSize m_assumed;
     bool m_settled = false;
+};
+
+// Hands the activation back, when the dialog is hidden, to the window that had it when the dialog
+// was made, as a modal dialog's owner gets it back on closing. Left to itself the window manager
+// picks a window of its own choice, and never the borderless bar.
+class ReturnActivation : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReturnActivation(QWidget *dialog);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_dialog;
+    QPointer<QWidget> m_owner;
 };
 
 } // namespace DialogWindow

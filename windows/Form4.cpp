@@ -123,6 +123,10 @@ Form4::Form4(VoicePlayer *voice, QWidget *parent)
       m_voice(voice)
 {
     setObjectName(QStringLiteral("Form4"));
+    // Closing a dialog never ends the program, even when the only other window is the compact
+    // bar, which Qt does not count as a main window.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    new DialogWindow::ReturnActivation(this);
     setWindowTitle(QStringLiteral("アラームと時報の設定"));
     setWindowIcon(QIcon(QStringLiteral(":/images/icon_character.png")));
     setFixedSize(WindowMetrics::sizeFromTwips(3480, 3120));

@@ -43,6 +43,10 @@ FrmAbout::FrmAbout(QWidget *parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
+    // Closing a dialog never ends the program, even when the only other window is the compact
+    // bar, which Qt does not count as a main window.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    new DialogWindow::ReturnActivation(this);
     setWindowTitle(QStringLiteral("ミポちゃんCLOCKのバージョン情報"));
     const QString iconFile = QStringLiteral(":/images/icon_character.png");
     setWindowIcon(QIcon(iconFile));

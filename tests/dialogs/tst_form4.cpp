@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -136,6 +137,8 @@ private slots:
     void closeButtonAndCloseBoxClose_data();
     void closeButtonAndCloseBoxClose();
     void closingSavesNothing();
+    void closingNeverEndsTheProgram();
+    void closingHandsTheActivationBack();
 
 private:
     std::unique_ptr<Form4> showDialog(VoicePlayer *voice = nullptr);
@@ -857,6 +860,49 @@ void Form4Test::closingSavesNothing()
 
     QCOMPARE(stateNow(), (Alarm{8, 5, 0, 1, 0, 0}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void Form4Test::closingNeverEndsTheProgram()
+{
+    // In compact mode the only other window is the bar, a tool window that Qt does not count.
+    QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    bar.show();
+    bool lastClosed = false;
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [&lastClosed] { lastClosed = true; });
+
+    for (bool closeBox : {false, true}) {
+        auto dialog = showDialog();
+        QVERIFY(dialog);
+        // Qt only tells of the last window inside the application's own event loop.
+        QTimer::singleShot(0, dialog.get(), [&dialog, closeBox] {
+            if (closeBox)
+                dialog->close();
+            else
+                dialog->cmdOK->click();
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        QVERIFY(!dialog->isVisible());
+    }
+
+    QVERIFY(!lastClosed);
+}
+
+void Form4Test::closingHandsTheActivationBack()
+{
+    QWidget display(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    display.show();
+    display.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&display));
+
+    auto dialog = std::make_unique<Form4>(nullptr);
+    dialog->show();
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+
+    QVERIFY(QTest::qWaitForWindowActive(&display));
+    QCOMPARE(QApplication::activeWindow(), &display);
 }
 
 QTEST_MAIN(Form4Test)

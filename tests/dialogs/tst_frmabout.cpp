@@ -63,6 +63,8 @@ private slots:
     void focusAndTabOrder();
     void closingKeys_data();
     void closingKeys();
+    void closingNeverEndsTheProgram();
+    void closingHandsTheActivationBack();
     void sysInfoButton_data();
     void sysInfoButton();
 
@@ -283,6 +285,47 @@ void FrmAboutTest::closingKeys()
 
     QVERIFY(finished);
     QVERIFY(!dialog->isVisible());
+}
+
+void FrmAboutTest::closingNeverEndsTheProgram()
+{
+    // In compact mode the only other window is the bar, a tool window that Qt does not count.
+    QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    bar.show();
+    bool lastClosed = false;
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [&lastClosed] { lastClosed = true; });
+
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), 0}) {
+        auto dialog = showDialog();
+        QVERIFY(dialog);
+        // Qt only tells of the last window inside the application's own event loop.
+        QTimer::singleShot(0, dialog.get(), [&dialog, key] {
+            if (key == 0)
+                dialog->close();
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        QVERIFY(!dialog->isVisible());
+    }
+
+    QVERIFY(!lastClosed);
+}
+
+void FrmAboutTest::closingHandsTheActivationBack()
+{
+    QWidget display(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    display.show();
+    display.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&display));
+
+    auto dialog = showDialog();
+    QVERIFY(dialog);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    QVERIFY(QTest::qWaitForWindowActive(&display));
+    QCOMPARE(QApplication::activeWindow(), &display);
 }
 
 void FrmAboutTest::sysInfoButton_data()
