@@ -6,6 +6,7 @@
 #include "core/Colours.h"
 #include "platform/registry/SysInfo.h"
 
+#include <QAbstractButton>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -117,5 +118,8 @@ void FrmAbout::showUnavailable()
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("zozeduv"),
                     QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"), QMessageBox::Ok, this);
+    // A plain OK, as the message box of the system draws it, whatever the icon theme offers.
+    if (QAbstractButton *ok = box.button(QMessageBox::Ok))
+        ok->setIcon(QIcon());
     box.exec();
 }

@@ -40,6 +40,7 @@ struct Message
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
+    bool buttonIcon = true;
     QMessageBox::StandardButtons standardButtons;
     bool aboutBoxStillOpen = false;
 };
@@ -126,6 +127,8 @@ Message FrmAboutTest::pressSysInfo(FrmAbout &dialog)
         message.icon = box->icon();
         message.buttons = int(box->buttons().size());
         message.standardButtons = box->standardButtons();
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+            message.buttonIcon = !ok->icon().isNull();
         message.aboutBoxStillOpen = dialog.isVisible();
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
@@ -377,6 +380,7 @@ void FrmAboutTest::sysInfoButton()
         QCOMPARE(message.icon, QMessageBox::NoIcon);
         QCOMPARE(message.buttons, 1);
         QCOMPARE(message.standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(!message.buttonIcon);
         QVERIFY(message.aboutBoxStillOpen);
     } else {
         QVERIFY(!message.shown);
