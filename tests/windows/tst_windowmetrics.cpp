@@ -1,0 +1,148 @@
+// Twips and pixels at the test screen's 96 DPI, the 0x00BBGGRR colours, the gothic family list
+// and the labels as tall as their font.
+#include "core/Colours.h"
+#include "windows/WindowMetrics.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPixmap>
+#include <QTest>
+#include <QWidget>
+
+class WindowMetricsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void twips_data();
+    void twips();
+    void colours_data();
+    void colours();
+    void backColorRoundTrip();
+    void gothicFont_data();
+    void gothicFont();
+    void picturesAtTheirOwnSize();
+    void textLabelIsAsTallAsItsFont_data();
+    void textLabelIsAsTallAsItsFont();
+};
+
+void WindowMetricsTest::initTestCase()
+{
+    QCOMPARE(WindowMetrics::twipsPerPixel(), 15.0);
+}
+
+void WindowMetricsTest::twips_data()
+{
+    QTest::addColumn<double>("twips");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("the bar's width") << 2415.0 << 161;
+    QTest::newRow("the character window's height") << 1830.0 << 122;
+    QTest::newRow("zero") << 0.0 << 0;
+    QTest::newRow("just under half a pixel") << 7.4 << 0;
+    QTest::newRow("just over half a pixel") << 7.6 << 1;
+    QTest::newRow("negative") << -150.0 << -10;
+}
+
+void WindowMetricsTest::twips()
+{
+    QFETCH(double, twips);
+    QFETCH(int, pixels);
+    QCOMPARE(WindowMetrics::toPixels(twips), pixels);
+    QCOMPARE(WindowMetrics::toTwips(pixels), pixels * 15.0);
+    QCOMPARE(WindowMetrics::sizeFromTwips(twips, twips), QSize(pixels, pixels));
+    QCOMPARE(WindowMetrics::pointFromTwips(twips, 0), QPoint(pixels, 0));
+}
+
+void WindowMetricsTest::colours_data()
+{
+    QTest::addColumn<uint>("bgr");
+    QTest::addColumn<QColor>("rgb");
+    QTest::newRow("green") << uint(Colours::Green) << QColor(0, 255, 0);
+    QTest::newRow("cyan") << uint(Colours::Cyan) << QColor(0, 255, 255);
+    QTest::newRow("orange") << uint(Colours::Orange) << QColor(255, 128, 0);
+    QTest::newRow("pink") << uint(Colours::Pink) << QColor(255, 192, 255);
+    QTest::newRow("blue, the last byte") << 0xFF0000u << QColor(0, 0, 255);
+}
+
+void WindowMetricsTest::colours()
+{
+    QFETCH(uint, bgr);
+    QFETCH(QColor, rgb);
+    QCOMPARE(WindowMetrics::fromBgr(bgr), rgb);
+}
+
+void WindowMetricsTest::backColorRoundTrip()
+{
+    QWidget widget;
+    WindowMetrics::setBackColor(&widget, Colours::Orange);
+    QCOMPARE(widget.palette().color(QPalette::Window), QColor(255, 128, 0));
+    QCOMPARE(WindowMetrics::backColor(&widget), Colours::Orange);
+}
+
+void WindowMetricsTest::gothicFont_data()
+{
+    QTest::addColumn<double>("points");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("the bar, 11.25 points") << 11.25 << 15;
+    QTest::newRow("the date, 21.75 points") << 21.75 << 29;
+    QTest::newRow("the time, 36 points") << 36.0 << 48;
+    QTest::newRow("the alarm time, 12 points") << 12.0 << 16;
+}
+
+void WindowMetricsTest::gothicFont()
+{
+    QFETCH(double, points);
+    QFETCH(int, pixels);
+    const QStringList families = WindowMetrics::gothicFamilies();
+    QCOMPARE(families.value(0), QStringLiteral("ＭＳ ゴシック"));
+    QVERIFY(families.indexOf(QStringLiteral("IPAGothic")) > 0);
+
+    const QFont font = WindowMetrics::gothicFont(points);
+    QCOMPARE(font.families(), families);
+    QCOMPARE(font.pointSizeF(), points);
+    QCOMPARE(font.weight(), QFont::Normal);
+    QCOMPARE(QFontInfo(font).pixelSize(), pixels);
+    // The set-up installs IPAGothic; the family found is a Japanese one from the list.
+    const QString found = QFontInfo(font).family();
+    QVERIFY2(families.contains(found), qPrintable(found));
+    QVERIFY(QFontDatabase::writingSystems(found).contains(QFontDatabase::Japanese));
+    // Every character of the clock's texts comes from it.
+    const QFontMetrics metrics(font);
+    for (const QChar c : QStringLiteral("0123456789/:() 日月火水木金土"))
+        QVERIFY2(metrics.inFont(c), qPrintable(QString(c)));
+}
+
+void WindowMetricsTest::picturesAtTheirOwnSize()
+{
+    const QPixmap mascot = WindowMetrics::picture(QStringLiteral(":/images/mascot.png"));
+    QCOMPARE(mascot.size(), QSize(105, 105));
+    QCOMPARE(WindowMetrics::picture(QStringLiteral(":/images/alarmclock.png")).size(),
+             QSize(32, 32));
+    QVERIFY(WindowMetrics::picture(QStringLiteral(":/images/none.png")).isNull());
+}
+
+void WindowMetricsTest::textLabelIsAsTallAsItsFont_data()
+{
+    gothicFont_data();
+}
+
+void WindowMetricsTest::textLabelIsAsTallAsItsFont()
+{
+    QFETCH(double, points);
+    QFETCH(int, pixels);
+    WindowMetrics::TextLabel label(QStringLiteral("12/31(水)"));
+    label.setFont(WindowMetrics::gothicFont(points));
+    label.adjustSize();
+    QCOMPARE(label.height(), pixels);
+    QCOMPARE(label.width(), QFontMetrics(label.font()).horizontalAdvance(label.text()));
+    const int before = label.width();
+    label.setText(QStringLiteral("12/31(水) "));
+    label.adjustSize();
+    QVERIFY(label.width() > before);
+    QCOMPARE(label.height(), pixels);
+}
+
+QTEST_MAIN(WindowMetricsTest)
+#include "tst_windowmetrics.moc"
