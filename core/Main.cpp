@@ -42,6 +42,9 @@ int Main(int argc, char *argv[])
         return 1;
 
     QApplication app(argc, argv);
+    // The clock ends only through EndClock, which saves first; a dialog closing over the
+    // compact bar (which Qt does not count as a main window) must not quit the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     SystemClock clock;
