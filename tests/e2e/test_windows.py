@@ -311,6 +311,7 @@ class WindowsTest(unittest.TestCase):
         self.assertFalse(decorations & 0x60)
         self.assertIn("program specified minimum size: 321 by 122", props)
         self.assertIn("program specified maximum size: 321 by 122", props)
+        self.assertIn("_NET_WM_ACTION_CLOSE", props)
         self.assertNotIn("_NET_WM_ACTION_RESIZE", props)
         self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", props)
         self.assertIn("Icon (32 x 32)", props)
@@ -323,6 +324,8 @@ class WindowsTest(unittest.TestCase):
         props = self.desktop.run(["xprop", "-id", str(bar), "_NET_FRAME_EXTENTS", "_NET_WM_ICON"])
         self.assertIn("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0", props)
         self.assertIn("Icon (32 x 32)", props)
+        # Started in compact mode, it stays out of the task bar from the first show.
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.state(bar))
 
     # --- closing ---
 
