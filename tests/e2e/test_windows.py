@@ -61,7 +61,17 @@ class WindowsTest(unittest.TestCase):
         self.mouse("mousemove", x, y, "click", "--repeat", 2, "--delay", 60, 1)
 
     def wait_shown(self, name):
-        return self.desktop.find_window(name)
+        """The window once it is on the screen and painted, so that a click reaches it."""
+        window = self.desktop.find_window(name)
+
+        def painted():
+            info = self.desktop.run(["xwininfo", "-id", str(window)], check=False)
+            if "Map State: IsViewable" not in info:
+                return False
+            x, y, _, _ = self.desktop.geometry(window)
+            return self.pixel(x + 2, y + 2) != BLACK
+        wait_for(painted, what=f"{name!r} painted")
+        return window
 
     def wait_gone(self, name):
         wait_for(lambda: not self.desktop.visible_windows(name), what=f"{name!r} hidden")
