@@ -25,7 +25,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 #include <cstdio>
 #include <unistd.h>
 
