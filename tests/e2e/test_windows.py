@@ -17,7 +17,9 @@ GREEN = (0, 255, 0)
 CYAN = (0, 255, 255)
 BLACK = (0, 0, 0)
 
-# A morning when no alarm of these tests is due.
+# A morning when no alarm of these tests is due, for the tests that switch the alarm on. The others
+# run on the real clock: a faketime wrapper that is killed at the end leaves its shared memory
+# behind.
 MORNING = "@2026-12-18 10:00:00"
 
 
@@ -40,7 +42,7 @@ class WindowsTest(unittest.TestCase):
 
     # --- helpers: what a person sees and does ---
 
-    def launch(self, data, faketime=MORNING):
+    def launch(self, data, faketime=None):
         self.directory = self.desktop.install(data)
         self.program = self.desktop.start(self.directory, faketime=faketime)
         return self.program
@@ -225,7 +227,8 @@ class WindowsTest(unittest.TestCase):
     def test_the_bar_has_its_size_frame_and_the_alarm_colour(self):
         for alarm, colour in ((0, GREEN), (1, CYAN)):
             with self.subTest(alarm=alarm):
-                program = self.launch(settings(600, 750, 0, alarm_enabled=alarm))
+                program = self.launch(settings(600, 750, 0, alarm_enabled=alarm),
+                                      faketime=MORNING if alarm else None)
                 bar = self.wait_shown(COMPACT)
                 wait_for(lambda: self.desktop.geometry(bar) == (50, 40, 161, 17),
                          what="bar at 50,40, 161 x 17")
@@ -340,7 +343,8 @@ class WindowsTest(unittest.TestCase):
     # --- closing ---
 
     def test_closing_the_character_window_saves_and_ends(self):
-        self.launch(settings(1200, 1500, 0, alarm_enabled=1, chime_enabled=1, top_most=1))
+        self.launch(settings(1200, 1500, 0, alarm_enabled=1, chime_enabled=1, top_most=1),
+                    faketime=MORNING)
         bar = self.wait_shown(COMPACT)
         wait_for(lambda: self.desktop.geometry(bar)[:2] == (100, 80), what="bar at 100,80")
         self.double_click(100 + 40, 80 + 8)
@@ -355,8 +359,7 @@ class WindowsTest(unittest.TestCase):
     def test_sizes_follow_the_screen_dpi(self):
         directory = self.desktop.install(settings(1200, 1500, 1))
         self.directory = directory
-        self.program = self.desktop.start(directory, extra_env={"QT_FONT_DPI": "192"},
-                                          faketime=MORNING)
+        self.program = self.desktop.start(directory, extra_env={"QT_FONT_DPI": "192"})
         window = self.wait_shown(CHARACTER)
         wait_for(lambda: self.desktop.geometry(window)[2:] == (642, 244), what="642 x 244")
         wait_for(lambda: self.desktop.frame(window) == (200, 160), what="frame at 200,160")
