@@ -176,6 +176,15 @@ class Desktop:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+            # The faketime wrapper keeps a shared-memory segment and a semaphore named after its
+            # process id and removes them only when it exits by itself; a killed wrapper leaves
+            # them behind, and a later wrapper with the same id then fails to start.
+            if process.args and process.args[0] == "faketime":
+                for leftover in (f"faketime_shm_{process.pid}", f"sem.faketime_sem_{process.pid}"):
+                    try:
+                        os.unlink(os.path.join("/dev/shm", leftover))
+                    except FileNotFoundError:
+                        pass
         for process in (self.openbox, self.xvfb):
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
