@@ -326,10 +326,13 @@ void DesktopWindows::setCharacterText(int index, const QString &text)
 
 QPointF DesktopWindows::windowPosition(int16_t mode) const
 {
-    auto *self = const_cast<DesktopWindows *>(this);
-    if (mode == ModeCompact)
-        return {self->form2()->Left(), self->form2()->Top()};
-    return {self->form3()->Left(), self->form3()->Top()};
+    // A window not yet loaded would place itself at the kept position when it loads.
+    if (mode == ModeCompact && m_form2)
+        return {m_form2->Left(), m_form2->Top()};
+    if (mode != ModeCompact && m_form3)
+        return {m_form3->Left(), m_form3->Top()};
+    const ClockState &s = clockState();
+    return {double(s.WinLeft), double(s.WinTop)};
 }
 
 QSizeF DesktopWindows::screenSizeTwips() const
