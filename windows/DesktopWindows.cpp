@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <unistd.h>
@@ -337,11 +336,7 @@ QPointF DesktopWindows::windowPosition(int16_t mode) const
 
 QSizeF DesktopWindows::screenSizeTwips() const
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return {};
-    const QSize size = screen->geometry().size();
-    return {WindowMetrics::toTwips(size.width()), WindowMetrics::toTwips(size.height())};
+    return WindowMetrics::screenSizeTwips();
 }
 
 void DesktopWindows::setDateTimeBackColor(uint32_t bgr)

@@ -1,36 +1,18 @@
-// The dialogs' colour, centring and task bar hint.
+// The dialogs' colour and centring.
 #include "DialogWindow.h"
 
 #include "WindowMetrics.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMargins>
 #include <QPalette>
-#include <QScreen>
 #include <QWidget>
 #include <QWindow>
-#include <cstdlib>
-#include <memory>
-#include <xcb/xcb.h>
 
 namespace DialogWindow {
 
 namespace {
-
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    const auto cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
-}
 
 // The frame that the window manager gives the program's other framed windows; dialogs get the
 // same title bar and border under every window manager the clock has met.
@@ -70,15 +52,6 @@ QFont defaultFont()
     return font;
 }
 
-QSizeF screenSizeTwips()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return {};
-    const QSize size = screen->geometry().size();
-    return {WindowMetrics::toTwips(size.width()), WindowMetrics::toTwips(size.height())};
-}
-
 QPointF centredPosition(const QSizeF &screenTwips, const QSizeF &outerTwips)
 {
     const double left = (screenTwips.width() - outerTwips.width()) / 2.0;
@@ -97,22 +70,6 @@ QSize expectedOuterSize(const QWidget *window)
     return window->size().grownBy(frameOfAnotherWindow(window));
 }
 
-void skipTaskbar(QWidget *window)
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return;
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skip = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
-        return;
-    // Qt keeps the states it finds on the window when it maps it, so the hint survives the show.
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window->winId()), state,
-                        XCB_ATOM_ATOM, 32, 1, &skip);
-    xcb_flush(connection);
-}
-
 ScreenCentring::ScreenCentring(QWidget *dialog) : QObject(dialog), m_dialog(dialog)
 {
     centre();
@@ -124,7 +81,7 @@ void ScreenCentring::centre()
     m_assumed = expectedOuterSize(m_dialog);
     const double perPixel = WindowMetrics::twipsPerPixel();
     const QSizeF outer(m_assumed.width() * perPixel, m_assumed.height() * perPixel);
-    const QPointF place = centredPosition(screenSizeTwips(), outer);
+    const QPointF place = centredPosition(WindowMetrics::screenSizeTwips(), outer);
     m_dialog->move(WindowMetrics::toPixels(place.x()), WindowMetrics::toPixels(place.y()));
 }
 

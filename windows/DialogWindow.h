@@ -1,5 +1,5 @@
-// What the two dialogs share: their background colour, their place in the middle of the screen
-// and the one window manager hint that Qt has no word for.
+// What the two dialogs share: their background colour and their place in the middle of the
+// screen.
 #pragma once
 
 #include <QFont>
@@ -22,19 +22,12 @@ void setBackColor(QWidget *widget, uint32_t bgr);
 // drawn for, so that every caption fits its box.
 QFont defaultFont();
 
-// The primary screen in twips.
-QSizeF screenSizeTwips();
-
 // Left and top, in twips, that put a window of the outer size in the middle of the screen.
 QPointF centredPosition(const QSizeF &screenTwips, const QSizeF &outerTwips);
 
 // The window's outer size in pixels as the window manager frames it. Until the window is
 // framed, the frame of another window of the program stands in for its own.
 QSize expectedOuterSize(const QWidget *window);
-
-// Asks the window manager to keep the window out of the task bar (X11; elsewhere nothing).
-// Call it before the window is first shown.
-void skipTaskbar(QWidget *window);
 
 // Centres a dialog at once and, if the frame the window manager gives it turns out to differ
 // from the one expected, once more when it is first activated; after that it leaves the

@@ -3,6 +3,7 @@
 
 #include "DialogWindow.h"
 #include "WindowMetrics.h"
+#include "platform/x11/X11Window.h"
 #include "core/Colours.h"
 #include "platform/registry/SysInfo.h"
 
@@ -91,7 +92,7 @@ FrmAbout::FrmAbout(QWidget *parent)
 
     Form_Load();
     // After the load's move: a window created before it would be placed by its client corner.
-    DialogWindow::skipTaskbar(this);
+    X11Window::skipTaskbar(winId());
 }
 
 void FrmAbout::Form_Load()

@@ -47,6 +47,15 @@ QSize sizeFromTwips(double width, double height)
     return {toPixels(width), toPixels(height)};
 }
 
+QSizeF screenSizeTwips()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QSize size = screen->geometry().size();
+    return {toTwips(size.width()), toTwips(size.height())};
+}
+
 QColor fromBgr(uint32_t bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));

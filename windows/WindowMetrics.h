@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPoint>
 #include <QSize>
+#include <QSizeF>
 #include <QStringList>
 #include <cstdint>
 
@@ -21,6 +22,9 @@ int toPixels(double twips);
 double toTwips(int pixels);
 QPoint pointFromTwips(double left, double top);
 QSize sizeFromTwips(double width, double height);
+
+// The primary screen's size in twips.
+QSizeF screenSizeTwips();
 
 // A 0x00BBGGRR colour.
 QColor fromBgr(uint32_t bgr);
