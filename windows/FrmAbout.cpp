@@ -3,9 +3,9 @@
 
 #include "DialogWindow.h"
 #include "WindowMetrics.h"
-#include "platform/x11/X11Window.h"
 #include "core/Colours.h"
 #include "platform/registry/SysInfo.h"
+#include "platform/x11/X11Window.h"
 
 #include <QAbstractButton>
 #include <QIcon>
