@@ -1,5 +1,6 @@
 // The sound library's handle rules, played for real through OpenAL Soft's wave-file writer.
 #include "WavTestImages.h"
+#include "support/WaveCapture.h"
 #include "vbdsnd2.h"
 
 #include <QByteArray>
@@ -17,95 +18,14 @@
 #include <memory>
 
 using namespace WavTestImages;
+using namespace WaveCapture;
 
 namespace {
 
-constexpr int CaptureRate = 22050;
-constexpr int ClipRate = 11025;
 constexpr int ToneSamples = ClipRate / 2; // half a second
 constexpr double ToneSeconds = double(ToneSamples) / ClipRate;
-// Ten-millisecond windows louder than this count as sound; the writer's dither stays far below.
-constexpr int WindowSamples = CaptureRate / 100;
-constexpr double LoudRms = 1000.0;
-
-// What the capture holds: how long it is and where the sound in it starts and ends.
-struct CaptureFigures
-{
-    bool valid = false;
-    double seconds = 0.0;
-    int loudWindows = 0;
-    double firstLoud = -1.0;
-    double lastLoud = -1.0;
-    double peak = 0.0;
-};
-
-uint32_t u32At(const QByteArray &bytes, int offset)
-{
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
-    return value;
-}
-
-uint16_t u16At(const QByteArray &bytes, int offset)
-{
-    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[offset]) |
-                                 (static_cast<unsigned char>(bytes[offset + 1]) << 8));
-}
-
-// Reads the writer's 16-bit mono capture, checking that it is in the format alsoft.conf asked
-// for, so that a key the writer ignored shows up here.
-CaptureFigures measureCapture(const QString &path)
-{
-    CaptureFigures figures;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return figures;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
-        return figures;
-    int pos = 12;
-    bool formatOk = false;
-    int dataStart = -1;
-    int dataSize = 0;
-    while (pos + 8 <= bytes.size()) {
-        const QByteArray tag = bytes.mid(pos, 4);
-        const uint32_t size = u32At(bytes, pos + 4);
-        if (tag == "fmt " && size >= 16 && pos + 8 + 16 <= bytes.size()) {
-            const uint16_t formatTag = u16At(bytes, pos + 8);
-            formatOk = (formatTag == 1 || formatTag == 0xFFFE) && u16At(bytes, pos + 10) == 1 &&
-                       u32At(bytes, pos + 12) == CaptureRate && u16At(bytes, pos + 22) == 16;
-        } else if (tag == "data") {
-            dataStart = pos + 8;
-            const qint64 available = bytes.size() - dataStart;
-            dataSize = static_cast<int>(qMin<qint64>(size, available));
-            break;
-        }
-        pos += 8 + static_cast<int>(size) + static_cast<int>(size & 1U);
-    }
-    if (!formatOk || dataStart < 0)
-        return figures;
-
-    const int samples = dataSize / 2;
-    figures.valid = true;
-    figures.seconds = double(samples) / CaptureRate;
-    for (int start = 0; start + WindowSamples <= samples; start += WindowSamples) {
-        double sum = 0.0;
-        for (int i = start; i < start + WindowSamples; ++i) {
-            const auto sample = static_cast<int16_t>(u16At(bytes, dataStart + 2 * i));
-            sum += double(sample) * sample;
-            figures.peak = qMax(figures.peak, std::fabs(double(sample)));
-        }
-        if (std::sqrt(sum / WindowSamples) > LoudRms) {
-            const double at = double(start) / CaptureRate;
-            if (figures.firstLoud < 0)
-                figures.firstLoud = at;
-            figures.lastLoud = at + double(WindowSamples) / CaptureRate;
-            ++figures.loudWindows;
-        }
-    }
-    return figures;
-}
+// A sample this loud or louder means the writer clipped the sound.
+constexpr double FullScale = 32767.0 / 32768.0;
 
 // Holds an image in a block of exactly its size for as long as dsCreateRes needs it.
 class Resource
@@ -231,16 +151,16 @@ void VbDSnd2Test::goodClipPlays()
     QCOMPARE(dsFree(&handle), 1);
     QCOMPARE(dsQuit(), 1);
 
-    const CaptureFigures capture = measureCapture(m_capture);
+    const Figures capture = measureCapture(m_capture);
     QVERIFY2(capture.valid, "the capture is missing or not 16-bit mono at the asked rate");
     const double loud = capture.loudWindows / 100.0;
     const double span = capture.lastLoud - capture.firstLoud;
     qInfo("capture %.3f s, sound %.3f s over a span of %.3f s, peak %.0f", capture.seconds, loud,
-          span, capture.peak);
+          span, capture.peak * 32768.0);
     QVERIFY(capture.seconds >= ToneSeconds);
     QVERIFY(std::fabs(loud - ToneSeconds) <= 0.05);
     QVERIFY(std::fabs(span - ToneSeconds) <= 0.05);
-    QVERIFY(capture.peak < 32767.0);
+    QVERIFY(capture.peak < FullScale);
 }
 
 void VbDSnd2Test::voiceClipPlays_data()
@@ -269,7 +189,7 @@ void VbDSnd2Test::voiceClipPlays()
     dsFree(&handle);
     QCOMPARE(dsQuit(), 1);
 
-    const CaptureFigures capture = measureCapture(m_capture);
+    const Figures capture = measureCapture(m_capture);
     QVERIFY(capture.valid);
     // A voice has quiet moments of its own, so only its extent is held to the clip's length.
     qInfo("sound over %.3f s, %d loud windows", capture.lastLoud - capture.firstLoud,
@@ -308,7 +228,7 @@ void VbDSnd2Test::damagedImagesGiveSilentHandles()
     QCOMPARE(dsCreateRes(nullptr, 1), 0);
     QCOMPARE(dsQuit(), 1);
 
-    const CaptureFigures capture = measureCapture(m_capture);
+    const Figures capture = measureCapture(m_capture);
     QVERIFY(capture.valid);
     QCOMPARE(capture.loudWindows, 0);
 }
@@ -407,7 +327,7 @@ void VbDSnd2Test::nestedInitKeepsTheDeviceOpen()
     QCOMPARE(createClip(pcmImage(tone(100, ClipRate))), 0);
 
     // Had the inner quit closed the device, the capture would hold none or only part of the tone.
-    const CaptureFigures capture = measureCapture(m_capture);
+    const Figures capture = measureCapture(m_capture);
     QVERIFY(capture.valid);
     QVERIFY(std::fabs(capture.loudWindows / 100.0 - ToneSeconds) <= 0.05);
 }

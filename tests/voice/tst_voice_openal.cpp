@@ -2,6 +2,7 @@
 #include "VoiceCapture.h"
 #include "core/ClockState.h"
 #include "support/FakeClock.h"
+#include "support/WaveCapture.h"
 #include "voice/VbDSnd2Library.h"
 #include "voice/VoicePlayer.h"
 
@@ -11,6 +12,7 @@
 #include <QTest>
 
 using namespace VoiceCapture;
+using namespace WaveCapture;
 
 namespace {
 
