@@ -1,5 +1,6 @@
 // The settings dialog: its layout, the load from the clock state, every control writing its
 // field, the preview, the keyboard and the focus.
+#include "DialogChecks.h"
 #include "core/ClockState.h"
 #include "support/FakeClock.h"
 #include "support/FakeSoundLibrary.h"
@@ -22,7 +23,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 namespace {
@@ -164,12 +164,7 @@ void Form4Test::cleanup()
 
 std::unique_ptr<Form4> Form4Test::showDialog(VoicePlayer *voice)
 {
-    auto dialog = std::make_unique<Form4>(voice);
-    dialog->show();
-    dialog->activateWindow();
-    if (!QTest::qWaitForWindowActive(dialog.get()))
-        return nullptr;
-    return dialog;
+    return DialogChecks::showActive<Form4>(voice);
 }
 
 void Form4Test::windowAndControls()
@@ -864,45 +859,16 @@ void Form4Test::closingSavesNothing()
 
 void Form4Test::closingNeverEndsTheProgram()
 {
-    // In compact mode the only other window is the bar, a tool window that Qt does not count.
-    QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-    bar.show();
-    bool lastClosed = false;
-    connect(qApp, &QGuiApplication::lastWindowClosed, this, [&lastClosed] { lastClosed = true; });
-
-    for (bool closeBox : {false, true}) {
-        auto dialog = showDialog();
-        QVERIFY(dialog);
-        // Qt only tells of the last window inside the application's own event loop.
-        QTimer::singleShot(0, dialog.get(), [&dialog, closeBox] {
-            if (closeBox)
-                dialog->close();
-            else
-                dialog->cmdOK->click();
-            QCoreApplication::exit(0);
-        });
-        QCoreApplication::exec();
-        QVERIFY(!dialog->isVisible());
-    }
-
-    QVERIFY(!lastClosed);
+    DialogChecks::closingNeverEndsTheProgram<Form4>(
+        this, [this] { return showDialog(); },
+        {[](Form4 &dialog) { dialog.cmdOK->click(); }, [](Form4 &dialog) { dialog.close(); }});
 }
 
 void Form4Test::closingHandsTheActivationBack()
 {
-    QWidget display(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-    display.show();
-    display.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&display));
-
-    auto dialog = std::make_unique<Form4>(nullptr);
-    dialog->show();
-    dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-    QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
-
-    QVERIFY(QTest::qWaitForWindowActive(&display));
-    QCOMPARE(QApplication::activeWindow(), &display);
+    DialogChecks::closingHandsTheActivationBack<Form4>(
+        [this] { return showDialog(); },
+        [](Form4 &dialog) { QTest::mouseClick(dialog.cmdOK, Qt::LeftButton); });
 }
 
 QTEST_MAIN(Form4Test)

@@ -1,5 +1,6 @@
 // The about box: its layout and texts, the keys that close it, and what its system information
 // button does with the registry file it finds.
+#include "DialogChecks.h"
 #include "registry/RegistryTestSupport.h"
 #include "windows/Form3.h"
 #include "windows/FrmAbout.h"
@@ -102,12 +103,7 @@ void FrmAboutTest::cleanup()
 
 std::unique_ptr<FrmAbout> FrmAboutTest::showDialog()
 {
-    auto dialog = std::make_unique<FrmAbout>();
-    dialog->show();
-    dialog->activateWindow();
-    if (!QTest::qWaitForWindowActive(dialog.get()))
-        return nullptr;
-    return dialog;
+    return DialogChecks::showActive<FrmAbout>();
 }
 
 Message FrmAboutTest::pressSysInfo(FrmAbout &dialog)
@@ -292,43 +288,20 @@ void FrmAboutTest::closingKeys()
 
 void FrmAboutTest::closingNeverEndsTheProgram()
 {
-    // In compact mode the only other window is the bar, a tool window that Qt does not count.
-    QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-    bar.show();
-    bool lastClosed = false;
-    connect(qApp, &QGuiApplication::lastWindowClosed, this, [&lastClosed] { lastClosed = true; });
-
-    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), 0}) {
-        auto dialog = showDialog();
-        QVERIFY(dialog);
-        // Qt only tells of the last window inside the application's own event loop.
-        QTimer::singleShot(0, dialog.get(), [&dialog, key] {
-            if (key == 0)
-                dialog->close();
-            else
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-            QCoreApplication::exit(0);
-        });
-        QCoreApplication::exec();
-        QVERIFY(!dialog->isVisible());
-    }
-
-    QVERIFY(!lastClosed);
+    const auto pressing = [](Qt::Key key) {
+        return [key](FrmAbout &) { QTest::keyClick(QApplication::focusWidget(), key); };
+    };
+    DialogChecks::closingNeverEndsTheProgram<FrmAbout>(this, [this] { return showDialog(); },
+                                                       {pressing(Qt::Key_Escape),
+                                                        pressing(Qt::Key_Return),
+                                                        [](FrmAbout &dialog) { dialog.close(); }});
 }
 
 void FrmAboutTest::closingHandsTheActivationBack()
 {
-    QWidget display(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-    display.show();
-    display.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&display));
-
-    auto dialog = showDialog();
-    QVERIFY(dialog);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-
-    QVERIFY(QTest::qWaitForWindowActive(&display));
-    QCOMPARE(QApplication::activeWindow(), &display);
+    DialogChecks::closingHandsTheActivationBack<FrmAbout>(
+        [this] { return showDialog(); },
+        [](FrmAbout &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
 }
 
 void FrmAboutTest::sysInfoButton_data()
