@@ -1,15 +1,14 @@
 // Start-up in its fixed order, the tick's texts, and the exit that saves first.
 #include "core/ClockApp.h"
 #include "core/ClockState.h"
+#include "support/CleanStart.h"
 #include "support/FakeClock.h"
 #include "support/FakeSoundLibrary.h"
 #include "support/FakeWindows.h"
 #include "timekeeping/ClockTick.h"
 #include "voice/VoicePlayer.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -30,33 +29,19 @@ class TestClockApp : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_previousDir;
+    CleanStart m_start;
 
     void writeSettings(const QByteArray &bytes)
     {
-        QFile file(m_dir.filePath(QStringLiteral("zozeduv.ini")));
+        QFile file(m_start.settingsPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
 
 private slots:
-    void init()
-    {
-        clockState() = ClockState{};
-        QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
-        m_previousDir = QDir::currentPath();
-        QVERIFY(m_dir.isValid());
-        QDir::setCurrent(m_dir.path());
-        QFile::remove(m_dir.filePath(QStringLiteral("zozeduv.ini")));
-    }
+    void init() { QVERIFY(m_start.start()); }
 
-    void cleanup()
-    {
-        QDir::setCurrent(m_previousDir);
-        QLocale::setDefault(QLocale::c());
-        clockState() = ClockState{};
-    }
+    void cleanup() { m_start.finish(); }
 
     void firstStartWithoutFile()
     {
@@ -137,7 +122,7 @@ private slots:
         rig.windows.positions[1] = QPointF(1500, 300);
         rig.app.EndClock();
         QCOMPARE(rig.windows.endedProcess, 1);
-        QFile file(m_dir.filePath(QStringLiteral("zozeduv.ini")));
+        QFile file(m_start.settingsPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(),
                  QByteArray("300,1500,1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"));

@@ -4,6 +4,7 @@
 #include "core/ClockApp.h"
 #include "core/ClockState.h"
 #include "core/Colours.h"
+#include "support/CleanStart.h"
 #include "support/FakeClock.h"
 #include "support/FakeSoundLibrary.h"
 #include "voice/VoicePlayer.h"
@@ -17,12 +18,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -116,8 +115,7 @@ class DesktopWindowsTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_previousDir;
+    CleanStart m_start;
 
 private slots:
     void init();
@@ -144,12 +142,7 @@ private slots:
 
 void DesktopWindowsTest::init()
 {
-    clockState() = ClockState{};
-    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
-    m_previousDir = QDir::currentPath();
-    QVERIFY(m_dir.isValid());
-    QDir::setCurrent(m_dir.path());
-    QFile::remove(m_dir.filePath(QStringLiteral("zozeduv.ini")));
+    QVERIFY(m_start.start());
     QCOMPARE(WindowMetrics::twipsPerPixel(), 15.0);
 }
 
@@ -158,9 +151,7 @@ void DesktopWindowsTest::cleanup()
     // A failed check inside a dialog or a menu must not leave it open for the next test.
     while (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
-    QDir::setCurrent(m_previousDir);
-    QLocale::setDefault(QLocale::c());
-    clockState() = ClockState{};
+    m_start.finish();
 }
 
 void DesktopWindowsTest::popupMenu_data()
@@ -548,7 +539,7 @@ void DesktopWindowsTest::endings()
 
     QCOMPARE(rig.windows.ended, 1);
     QCOMPARE(rig.windows.writeErrors, 0);
-    QFile file(m_dir.filePath(QStringLiteral("zozeduv.ini")));
+    QFile file(m_start.settingsPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(),
              QStringLiteral("900,900,%1,7,30,0,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n")
