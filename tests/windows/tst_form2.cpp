@@ -1,5 +1,6 @@
 // The compact bar on its own: its layout, its frame, the drag with the left button, the right
 // and middle buttons, the double-click and a close request.
+#include "WindowChecks.h"
 #include "core/Colours.h"
 #include "windows/Form2.h"
 #include "windows/WindowMetrics.h"
@@ -261,14 +262,7 @@ void Form2Test::closeRequest()
 
 void Form2Test::activationOnlyWhileShown()
 {
-    Form2 form;
-    QSignalSpy activated(&form, &Form2::activated);
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(&form, &activate);
-    QCOMPARE(activated.count(), 0);
-    form.show();
-    QCoreApplication::sendEvent(&form, &activate);
-    QCOMPARE(activated.count(), 1);
+    WindowChecks::activationOnlyWhileShown<Form2>();
 }
 
 QTEST_MAIN(Form2Test)

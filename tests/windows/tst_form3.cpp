@@ -1,5 +1,6 @@
 // The character window on its own: its border, every control in its place with its font and
 // colours, the pictures, the mouse on each control, the Stop button and a close request.
+#include "WindowChecks.h"
 #include "core/Colours.h"
 #include "windows/Form3.h"
 #include "windows/WindowMetrics.h"
@@ -334,14 +335,7 @@ void Form3Test::closeRequestIsNeverRefused()
 
 void Form3Test::activationOnlyWhileShown()
 {
-    Form3 form;
-    QSignalSpy activated(&form, &Form3::activated);
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(&form, &activate);
-    QCOMPARE(activated.count(), 0);
-    form.show();
-    QCoreApplication::sendEvent(&form, &activate);
-    QCOMPARE(activated.count(), 1);
+    WindowChecks::activationOnlyWhileShown<Form3>();
 }
 
 QTEST_MAIN(Form3Test)
