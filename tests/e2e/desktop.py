@@ -171,6 +171,24 @@ class Desktop:
         self.run(["import", "-silent", "-window", "root", path])
         return path
 
+    def pixels(self, window, area):
+        """The RGB pixels of an area (left, top, width, height) of a window's client, from a
+        screenshot, as (r, g, b) tuples row by row."""
+        x, y, _, _ = self.geometry(window)
+        left, top, width, height = area
+        path = os.path.join(self.tmp, f"area-{time.monotonic_ns()}.rgb")
+        self.run(["import", "-silent", "-window", "root", "-crop",
+                  f"{width}x{height}+{x + left}+{y + top}", "-depth", "8", f"rgb:{path}"])
+        with open(path, "rb") as f:
+            data = f.read()
+        os.remove(path)
+        return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+
+    def share(self, window, area, test):
+        """The share of an area's pixels for which test(pixel) holds."""
+        pixels = self.pixels(window, area)
+        return sum(1 for p in pixels if test(p)) / len(pixels)
+
     def stop(self):
         for process in self.programs:
             if process.poll() is None:

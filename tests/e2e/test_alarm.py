@@ -149,20 +149,8 @@ class AlarmTest(unittest.TestCase):
         with open(f"/proc/{pid}/maps") as f:
             self.assertIn("libfaketime", f.read(), "libfaketime is not loaded into the program")
 
-    def pixels(self, window, area):
-        """The RGB pixels of an area of a window's client, from a screenshot."""
-        x, y, _, _ = self.desktop.geometry(window)
-        left, top, width, height = area
-        path = os.path.join(self.desktop.tmp, f"area-{time.monotonic_ns()}.rgb")
-        self.desktop.run(["import", "-silent", "-window", "root", "-crop",
-                          f"{width}x{height}+{x + left}+{y + top}", "-depth", "8", f"rgb:{path}"])
-        with open(path, "rb") as f:
-            data = f.read()
-        return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
-
     def share(self, window, area, colour):
-        pixels = self.pixels(window, area)
-        return sum(1 for p in pixels if p == colour) / len(pixels)
+        return self.desktop.share(window, area, lambda p: p == colour)
 
     def test_alarm_in_compact_mode_rings_every_second_until_stop(self):
         # Compact bar at 40, 50 px; alarm 07:00:00 on; chime off; first voice.

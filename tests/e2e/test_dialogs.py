@@ -59,21 +59,6 @@ class DialogsTest(unittest.TestCase):
 
     # --- hands and eyes ---
 
-    def pixels(self, window, area):
-        """The RGB pixels of an area of a window's client, from a screenshot."""
-        x, y, _, _ = self.desktop.geometry(window)
-        left, top, width, height = area
-        path = os.path.join(self.desktop.tmp, f"area-{time.monotonic_ns()}.rgb")
-        self.desktop.run(["import", "-silent", "-window", "root", "-crop",
-                          f"{width}x{height}+{x + left}+{y + top}", "-depth", "8", f"rgb:{path}"])
-        data = read(path)
-        os.remove(path)
-        return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
-
-    def share(self, window, area, test):
-        pixels = self.pixels(window, area)
-        return sum(1 for p in pixels if test(p)) / len(pixels)
-
     def click(self, window, x, y, button=1):
         wx, wy, _, _ = self.desktop.geometry(window)
         self.desktop.run(["xdotool", "mousemove", str(wx + x), str(wy + y),
@@ -123,11 +108,11 @@ class DialogsTest(unittest.TestCase):
         program = self.desktop.start(directory, faketime=NOON)
         character = self.desktop.find_window(CHARACTER)
         wait_for(lambda: self.desktop.frame(character) == (200, 100), what="the window at 200,100")
-        wait_for(lambda: self.share(character, DATE_LABEL_TOP, lambda p: p == GREEN) > 0.9,
+        wait_for(lambda: self.desktop.share(character, DATE_LABEL_TOP, lambda p: p == GREEN) > 0.9,
                  what="green date label")
-        alarm_text_before = self.pixels(character, ALARM_TEXT)
-        self.assertLess(self.share(character, BULB, self.yellow), 0.02)
-        self.assertLess(self.share(character, ALARM_CLOCK, self.red), 0.02)
+        alarm_text_before = self.desktop.pixels(character, ALARM_TEXT)
+        self.assertLess(self.desktop.share(character, BULB, self.yellow), 0.02)
+        self.assertLess(self.desktop.share(character, ALARM_CLOCK, self.red), 0.02)
 
         dialog = self.open_dialog(character, 2, SETTINGS)
         self.assert_centred(dialog, (232, 208))
@@ -151,12 +136,13 @@ class DialogsTest(unittest.TestCase):
         self.click(dialog, *centre_of(2040, 2640, 1305, 345))  # 閉じる
         wait_for(lambda: not self.desktop.visible_windows(SETTINGS), what="the dialog closed")
 
-        wait_for(lambda: self.share(character, DATE_LABEL_TOP, lambda p: p == CYAN) > 0.9,
+        wait_for(lambda: self.desktop.share(character, DATE_LABEL_TOP, lambda p: p == CYAN) > 0.9,
                  what="cyan date label")
-        wait_for(lambda: self.share(character, BULB, self.yellow) > 0.1, what="the lit bulb")
-        wait_for(lambda: self.share(character, ALARM_CLOCK, self.red) > 0.1,
+        wait_for(lambda: self.desktop.share(character, BULB, self.yellow) > 0.1,
+                 what="the lit bulb")
+        wait_for(lambda: self.desktop.share(character, ALARM_CLOCK, self.red) > 0.1,
                  what="the alarm clock")
-        self.assertNotEqual(self.pixels(character, ALARM_TEXT), alarm_text_before)
+        self.assertNotEqual(self.desktop.pixels(character, ALARM_TEXT), alarm_text_before)
         self.assertEqual(read(ini), START)  # closing the dialog saved nothing either
 
         self.desktop.close(CHARACTER)
@@ -176,7 +162,7 @@ class DialogsTest(unittest.TestCase):
         ini = os.path.join(directory, "zozeduv.ini")
         program = self.desktop.start(directory, faketime=NOON)
         character = self.desktop.find_window(CHARACTER)
-        wait_for(lambda: self.share(character, DATE_LABEL_TOP, lambda p: p == GREEN) > 0.9,
+        wait_for(lambda: self.desktop.share(character, DATE_LABEL_TOP, lambda p: p == GREEN) > 0.9,
                  what="green date label")
 
         dialog = self.open_dialog(character, 2, SETTINGS)
@@ -187,7 +173,7 @@ class DialogsTest(unittest.TestCase):
         self.key("Tab", "Tab", "Tab", "space")  # the alarm check box
         self.desktop.close(SETTINGS)
         wait_for(lambda: not self.desktop.visible_windows(SETTINGS), what="closed by its close box")
-        wait_for(lambda: self.share(character, DATE_LABEL_TOP, lambda p: p == CYAN) > 0.9,
+        wait_for(lambda: self.desktop.share(character, DATE_LABEL_TOP, lambda p: p == CYAN) > 0.9,
                  what="cyan date label")
 
         self.desktop.close(CHARACTER)
@@ -201,7 +187,8 @@ class DialogsTest(unittest.TestCase):
         ini = os.path.join(directory, "zozeduv.ini")
         program = self.desktop.start(directory, faketime=NOON)
         bar = self.desktop.find_window(COMPACT)
-        wait_for(lambda: self.share(bar, BAR_LEFT, lambda p: p == GREEN) > 0.9, what="green bar")
+        wait_for(lambda: self.desktop.share(bar, BAR_LEFT, lambda p: p == GREEN) > 0.9,
+                 what="green bar")
 
         dialog = self.open_dialog(bar, 2, SETTINGS)
         self.assert_centred(dialog, (232, 208))
@@ -209,7 +196,8 @@ class DialogsTest(unittest.TestCase):
         self.key(*(["Tab"] * 6), "space")
         self.click(dialog, *centre_of(2040, 2640, 1305, 345))  # 閉じる
         wait_for(lambda: not self.desktop.visible_windows(SETTINGS), what="the dialog closed")
-        wait_for(lambda: self.share(bar, BAR_LEFT, lambda p: p == CYAN) > 0.9, what="cyan bar")
+        wait_for(lambda: self.desktop.share(bar, BAR_LEFT, lambda p: p == CYAN) > 0.9,
+                 what="cyan bar")
 
         about = self.open_dialog(bar, 4, ABOUT)
         self.assert_centred(about, (230, 130))
