@@ -1,11 +1,14 @@
-// What closing any of the clock's dialogs must leave behind: a running program, and the
-// activation back where it was.
+// What every one of the clock's dialogs must be: a fixed pink window, and one whose closing leaves
+// a running program and the activation back where it was.
 #pragma once
 
 #include <QApplication>
+#include <QColor>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPalette>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -15,6 +18,19 @@
 #include <vector>
 
 namespace DialogChecks {
+
+// A fixed size, the clock's own pink filling the ground, and a close box with neither a minimize
+// nor a maximize box beside it.
+inline void fixedPinkDialog(const QDialog &dialog)
+{
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QCOMPARE(dialog.palette().color(QPalette::Window), QColor(0xFF, 0xC0, 0xFF));
+    QVERIFY(dialog.autoFillBackground());
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
 
 // Shows a dialog and waits for it to become active; null when it never does.
 template <typename Dialog, typename... Args> std::unique_ptr<Dialog> showActive(Args &&...args)

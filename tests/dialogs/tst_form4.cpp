@@ -172,13 +172,9 @@ void Form4Test::windowAndControls()
     Form4 dialog(nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("アラームと時報の設定"));
     QCOMPARE(dialog.size(), WindowMetrics::sizeFromTwips(3480, 3120));
-    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-    QCOMPARE(dialog.palette().color(QPalette::Window), QColor(0xFF, 0xC0, 0xFF));
-    QVERIFY(dialog.autoFillBackground());
-    const Qt::WindowFlags flags = dialog.windowFlags();
-    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    DialogChecks::fixedPinkDialog(dialog);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!dialog.isSizeGripEnabled());
     QCOMPARE(dialog.windowIcon().pixmap(32, 32).toImage().convertToFormat(
                  QImage::Format_ARGB32_Premultiplied),

@@ -142,13 +142,7 @@ void FrmAboutTest::window()
     FrmAbout dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("ミポちゃんCLOCKのバージョン情報"));
     QCOMPARE(dialog.size(), WindowMetrics::sizeFromTwips(3450, 1950));
-    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-    QCOMPARE(dialog.palette().color(QPalette::Window), QColor(0xFF, 0xC0, 0xFF));
-    QVERIFY(dialog.autoFillBackground());
-    const Qt::WindowFlags flags = dialog.windowFlags();
-    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    DialogChecks::fixedPinkDialog(dialog);
 }
 
 void FrmAboutTest::sameIconAsTheCharacterWindow()
