@@ -15,6 +15,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The settings that the alarm and the chime steps read.
+inline void setAlarmAndChime(bool alarmOn, const QTime &alarm, bool chimeOn)
+{
+    ClockState &s = clockState();
+    s.AlarmEnabled = alarmOn ? 1 : 0;
+    s.AlarmHour = static_cast<int16_t>(alarm.hour());
+    s.AlarmMinute = static_cast<int16_t>(alarm.minute());
+    s.AlarmSecond = static_cast<int16_t>(alarm.second());
+    s.ChimeEnabled = chimeOn ? 1 : 0;
+}
+
 // Script items: a tick time "07:00:00.003", or "07:00:00.003 x12" for twelve ticks 100 ms
 // apart; "stop" (a click between ticks), "stop in clip" (a click while the next clip plays),
 // "compact" (the user switches to the compact window), "focus elsewhere", "about opens",

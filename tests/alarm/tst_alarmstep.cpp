@@ -224,12 +224,8 @@ private slots:
         QFETCH(int, startTicks);
         QFETCH(QStringList, script);
 
+        setAlarmAndChime(alarmOn, alarm, chimeOn);
         ClockState &s = clockState();
-        s.AlarmEnabled = alarmOn ? 1 : 0;
-        s.AlarmHour = static_cast<int16_t>(alarm.hour());
-        s.AlarmMinute = static_cast<int16_t>(alarm.minute());
-        s.AlarmSecond = static_cast<int16_t>(alarm.second());
-        s.ChimeEnabled = chimeOn ? 1 : 0;
         s.DisplayMode = compact ? ModeCompact : ModeCharacter;
         s.AlarmState = static_cast<int16_t>(startState);
         s.LastSecond = static_cast<int16_t>(startLastSecond);

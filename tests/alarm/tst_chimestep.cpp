@@ -171,12 +171,8 @@ private slots:
         QFETCH(bool, soundOpens);
         QFETCH(QStringList, script);
 
-        ClockState &s = clockState();
-        s.ChimeEnabled = chimeOn ? 1 : 0;
-        s.AlarmEnabled = alarmOn ? 1 : 0;
-        s.AlarmHour = static_cast<int16_t>(alarm.hour());
-        s.AlarmMinute = static_cast<int16_t>(alarm.minute());
-        s.AlarmSecond = static_cast<int16_t>(alarm.second());
+        setAlarmAndChime(alarmOn, alarm, chimeOn);
+        const ClockState &s = clockState();
 
         AlarmRig rig(this);
         rig.sound.opens = soundOpens;
@@ -235,12 +231,8 @@ private slots:
         QFETCH(int, alarmClips);
         QFETCH(int, beeps);
 
-        ClockState &s = clockState();
-        s.ChimeEnabled = chimeOn ? 1 : 0;
-        s.AlarmEnabled = alarmOn ? 1 : 0;
-        s.AlarmHour = static_cast<int16_t>(alarm.hour());
-        s.AlarmMinute = static_cast<int16_t>(alarm.minute());
-        s.AlarmSecond = static_cast<int16_t>(alarm.second());
+        setAlarmAndChime(alarmOn, alarm, chimeOn);
+        const ClockState &s = clockState();
 
         AlarmRig rig(this);
         rig.sound.opens = soundOpens;
