@@ -14,6 +14,12 @@ BUILD_DIR = os.environ.get("ZOZEDUV_BUILD_DIR", os.path.join(os.path.dirname(__f
 DEFAULT_FILE = b"0,0,1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
 
 
+def read(path):
+    """A file's bytes, such as the settings file the program wrote."""
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
@@ -179,8 +185,7 @@ class Desktop:
         path = os.path.join(self.tmp, f"area-{time.monotonic_ns()}.rgb")
         self.run(["import", "-silent", "-window", "root", "-crop",
                   f"{width}x{height}+{x + left}+{y + top}", "-depth", "8", f"rgb:{path}"])
-        with open(path, "rb") as f:
-            data = f.read()
+        data = read(path)
         os.remove(path)
         return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
 

@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from desktop import Desktop, wait_for
+from desktop import Desktop, read, wait_for
 
 CHARACTER = "ミポちゃんCLOCK"
 COMPACT = "Form2"
@@ -39,11 +39,6 @@ def px(twips):
 def centre_of(left, top, width, height):
     """The middle of a control given in twips, in client pixels."""
     return px(left + width / 2), px(top + height / 2)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def half_up(value):

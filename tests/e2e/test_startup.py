@@ -6,15 +6,10 @@ import subprocess
 import time
 import unittest
 
-from desktop import DEFAULT_FILE, Desktop, wait_for
+from desktop import DEFAULT_FILE, Desktop, read, wait_for
 
 CHARACTER = "ミポちゃんCLOCK"
 COMPACT = "Form2"
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class StartupTest(unittest.TestCase):

@@ -7,7 +7,7 @@ import re
 import subprocess
 import unittest
 
-from desktop import Desktop, wait_for
+from desktop import Desktop, read, wait_for
 
 CHARACTER = "ミポちゃんCLOCK"
 COMPACT = "Form2"
@@ -26,11 +26,6 @@ MORNING = "@2026-12-18 10:00:00"
 def settings(top, left, mode, alarm_enabled=0, chime_enabled=0, top_most=0):
     return (f"{top},{left},{mode},7,30,0,{alarm_enabled},{chime_enabled},{top_most}\r\n"
             "\"\"\r\n\"\"\r\n0,0,0,0,0\r\n").encode()
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class WindowsTest(unittest.TestCase):
