@@ -21,7 +21,6 @@ public:
     // Starts ticking (start-up's "interval := 100 ms").
     void start();
     bool isActive() const;
-    bool isRunningHandler() const { return m_inHandler; }
 
     // Milliseconds from a wall-clock millisecond-of-second to the next tick.
     static int delayUntilNextTick(int msecOfSecond);

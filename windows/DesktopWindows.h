@@ -27,7 +27,6 @@ public:
     Form1 *form1();
     Form2 *form2();
     Form3 *form3(); // created, hidden, at its first use
-    bool hasForm3() const { return m_form3 != nullptr; }
 
     // The popup menu and the mode switches.
     void ShowPopupMenu();
