@@ -1,5 +1,5 @@
 // zozeduv: a desktop clock with the dog ミポちゃん.
-#include "core/Main.h"
+#include "app/Main.h"
 
 int main(int argc, char *argv[])
 {

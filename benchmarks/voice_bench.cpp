@@ -4,9 +4,9 @@
 // from beside this executable, the running tick, the start-up greeting), then PlayVoice is
 // called from the event loop. Prints one line of figures per measurement; voice_bench.py runs
 // it and sums the lines up.
-#include "core/ClockApp.h"
+#include "app/ClockApp.h"
+#include "core/Clock.h"
 #include "core/ClockState.h"
-#include "timekeeping/Clock.h"
 #include "voice/SoundLibrary.h"
 #include "voice/VbDSnd2Library.h"
 #include "voice/VoicePlayer.h"

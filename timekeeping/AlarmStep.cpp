@@ -1,13 +1,13 @@
 // The alarm state machine, run once per tick after the texts and before the chime.
 #include "AlarmStep.h"
 
-#include "Clock.h"
+#include "core/Clock.h"
 #include "core/ClockState.h"
+#include "core/ClockVoice.h"
 #include "core/ClockWindows.h"
 #include "core/Colours.h"
-#include "voice/VoicePlayer.h"
 
-AlarmStep::AlarmStep(const Clock &clock, ClockWindows &windows, VoicePlayer &voice)
+AlarmStep::AlarmStep(const Clock &clock, ClockWindows &windows, ClockVoice &voice)
     : m_clock(clock), m_windows(windows), m_voice(voice)
 {
 }

@@ -2,13 +2,13 @@
 #pragma once
 
 class Clock;
+class ClockVoice;
 class ClockWindows;
-class VoicePlayer;
 
 class AlarmStep
 {
 public:
-    AlarmStep(const Clock &clock, ClockWindows &windows, VoicePlayer &voice);
+    AlarmStep(const Clock &clock, ClockWindows &windows, ClockVoice &voice);
 
     // The alarm's part of every tick.
     void CheckAlarm();
@@ -18,5 +18,5 @@ public:
 private:
     const Clock &m_clock;
     ClockWindows &m_windows;
-    VoicePlayer &m_voice;
+    ClockVoice &m_voice;
 };

@@ -2,11 +2,11 @@
 // first second; ChimePlaying latches so the ten ticks of that second start it only once.
 #include "ChimeStep.h"
 
-#include "Clock.h"
+#include "core/Clock.h"
 #include "core/ClockState.h"
-#include "voice/VoicePlayer.h"
+#include "core/ClockVoice.h"
 
-ChimeStep::ChimeStep(const Clock &clock, VoicePlayer &voice) : m_clock(clock), m_voice(voice) {}
+ChimeStep::ChimeStep(const Clock &clock, ClockVoice &voice) : m_clock(clock), m_voice(voice) {}
 
 void ChimeStep::CheckChime()
 {

@@ -2,17 +2,17 @@
 #pragma once
 
 class Clock;
-class VoicePlayer;
+class ClockVoice;
 
 class ChimeStep
 {
 public:
-    ChimeStep(const Clock &clock, VoicePlayer &voice);
+    ChimeStep(const Clock &clock, ClockVoice &voice);
 
     // The chime's part of every tick, after the alarm's.
     void CheckChime();
 
 private:
     const Clock &m_clock;
-    VoicePlayer &m_voice;
+    ClockVoice &m_voice;
 };

@@ -1,7 +1,7 @@
 // Builds the clock's texts from the clock seam and the user's locale.
 #include "ClockTexts.h"
 
-#include "Clock.h"
+#include "core/Clock.h"
 #include "core/ClockState.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // a late or drifting tick never skips or doubles a second and a clock jump is followed at once.
 #include "ClockTick.h"
 
-#include "Clock.h"
+#include "core/Clock.h"
 
 #include <QTimer>
 

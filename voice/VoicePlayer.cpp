@@ -3,8 +3,8 @@
 
 #include "SoundLibrary.h"
 #include "VoiceHost.h"
+#include "core/Clock.h"
 #include "core/ClockState.h"
-#include "timekeeping/Clock.h"
 
 #include <QByteArray>
 #include <QFile>

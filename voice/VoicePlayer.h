@@ -1,13 +1,15 @@
 // Chooses one of the mascot's two clips and plays it through the sound library.
 #pragma once
 
+#include "core/ClockVoice.h"
+
 #include <QString>
 
 class Clock;
 class SoundLibrary;
 class VoiceHost;
 
-class VoicePlayer
+class VoicePlayer : public ClockVoice
 {
 public:
     VoicePlayer(SoundLibrary &library, VoiceHost &host, const Clock &clock);
@@ -16,10 +18,10 @@ public:
     QString ChooseClip();
     // Plays one clip and returns when it has ended, letting events run meanwhile. A PlayVoice
     // requested while another waits (from an event run by that wait) is ignored.
-    void PlayVoice();
+    void PlayVoice() override;
     // Starts a clip and returns at once; false (after a beep) when the library cannot open.
-    bool StartChimeVoice();
-    void ReleaseChimeVoice();
+    bool StartChimeVoice() override;
+    void ReleaseChimeVoice() override;
 
     bool isWaiting() const { return m_waiting; }
 

@@ -2,13 +2,13 @@
 // and the commands of the popup menu.
 #include "DesktopWindows.h"
 
+#include "ClockCommands.h"
 #include "Form1.h"
 #include "Form2.h"
 #include "Form3.h"
 #include "Form4.h"
 #include "FrmAbout.h"
 #include "WindowMetrics.h"
-#include "core/ClockApp.h"
 #include "core/ClockState.h"
 #include "core/Colours.h"
 #include "core/Twips.h"
@@ -44,7 +44,7 @@ DesktopWindows::DesktopWindows(QObject *parent) : QObject(parent) {}
 
 DesktopWindows::~DesktopWindows() = default;
 
-void DesktopWindows::attach(ClockApp &app)
+void DesktopWindows::attach(ClockCommands &app)
 {
     m_app = &app;
 }

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <memory>
 
-class ClockApp;
+class ClockCommands;
 class Form1;
 class Form2;
 class Form3;
@@ -22,7 +22,7 @@ public:
     ~DesktopWindows() override;
 
     // The clock whose commands the windows run; set once, before StartClock.
-    void attach(ClockApp &app);
+    void attach(ClockCommands &app);
 
     Form1 *form1();
     Form2 *form2();
@@ -76,7 +76,7 @@ private:
     void form3Activated();
     void form2DragEnded();
 
-    ClockApp *m_app = nullptr;
+    ClockCommands *m_app = nullptr;
     std::unique_ptr<Form1> m_form1;
     std::unique_ptr<Form2> m_form2;
     std::unique_ptr<Form3> m_form3;

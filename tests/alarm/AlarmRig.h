@@ -3,7 +3,7 @@
 #pragma once
 
 #include "AlarmDesk.h"
-#include "core/ClockApp.h"
+#include "app/ClockApp.h"
 #include "core/ClockState.h"
 #include "support/FakeClock.h"
 #include "support/FakeSoundLibrary.h"

@@ -1,5 +1,5 @@
 // Start-up in its fixed order, the tick's texts, and the exit that saves first.
-#include "core/ClockApp.h"
+#include "app/ClockApp.h"
 #include "core/ClockState.h"
 #include "support/CleanStart.h"
 #include "support/FakeClock.h"

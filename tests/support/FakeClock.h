@@ -1,7 +1,7 @@
 // A clock that stands wherever the test puts it.
 #pragma once
 
-#include "timekeeping/Clock.h"
+#include "core/Clock.h"
 
 class FakeClock final : public Clock
 {

@@ -1,7 +1,7 @@
 // The windows working together: the popup menu and its refusal while the alarm rings, the mode
 // switches and their hand-over of the corner, always on top, the dialog commands, the Activate
 // refreshes and the ways the program ends.
-#include "core/ClockApp.h"
+#include "app/ClockApp.h"
 #include "core/ClockState.h"
 #include "core/Colours.h"
 #include "support/CleanStart.h"

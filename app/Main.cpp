@@ -2,9 +2,9 @@
 #include "Main.h"
 
 #include "ClockApp.h"
+#include "core/Clock.h"
 #include "platform/display/DisplayProbe.h"
 #include "platform/instance/SingleInstance.h"
-#include "timekeeping/Clock.h"
 #include "voice/VbDSnd2Library.h"
 #include "voice/VoicePlayer.h"
 #include "windows/DesktopWindows.h"

@@ -1,6 +1,8 @@
 // Start-up, the tick's three steps and shutdown of the clock, tying its parts together.
 #pragma once
 
+#include "windows/ClockCommands.h"
+
 #include <QObject>
 #include <memory>
 
@@ -12,7 +14,7 @@ class ClockTick;
 class ClockWindows;
 class VoicePlayer;
 
-class ClockApp : public QObject
+class ClockApp : public QObject, public ClockCommands
 {
     Q_OBJECT
 public:
@@ -21,18 +23,18 @@ public:
 
     void StartClock();
     // Saves the settings, then ends the process at once.
-    void EndClock();
+    void EndClock() override;
 
     // Writes the date and time texts into both display windows.
     void RefreshClockTexts();
     // One tick: the texts, the alarm step, the chime step.
     void onTick();
 
-    ClockTexts &texts() { return *m_texts; }
+    ClockTexts &texts() override { return *m_texts; }
     ClockTick &tick() { return *m_tick; }
     AlarmStep &alarm() { return *m_alarm; }
     ChimeStep &chime() { return *m_chime; }
-    VoicePlayer &voice() { return m_voice; }
+    VoicePlayer &voice() override { return m_voice; }
 
 private:
     const Clock &m_clock;

@@ -1,12 +1,12 @@
 // The clock's life: StartClock in its fixed order, the tick, and EndClock.
 #include "ClockApp.h"
 
-#include "ClockState.h"
-#include "ClockWindows.h"
-#include "SettingsFile.h"
+#include "core/Clock.h"
+#include "core/ClockState.h"
+#include "core/ClockWindows.h"
+#include "core/SettingsFile.h"
 #include "timekeeping/AlarmStep.h"
 #include "timekeeping/ChimeStep.h"
-#include "timekeeping/Clock.h"
 #include "timekeeping/ClockTexts.h"
 #include "timekeeping/ClockTick.h"
 #include "voice/VoicePlayer.h"
