@@ -70,7 +70,7 @@ QPoint Form2::outerPosition() const
     // The bar has no frame, so its outer corner is its client corner, which the server knows
     // for certain while the bar is on the screen.
     if (isVisible() && testAttribute(Qt::WA_WState_Created)) {
-        if (const auto onScreen = X11Window::clientRootPosition(winId()))
+        if (const auto onScreen = X11Window::clientRootPosition(windowHandle()))
             return *onScreen;
     }
     return pos();
@@ -83,7 +83,7 @@ void Form2::moveOuterTo(const QPoint &position)
     // a moment later. Waiting for it makes each step of a drag start from where the last one
     // ended, and lets the place be read back at once, as after a move on Windows.
     if (isVisible() && testAttribute(Qt::WA_WState_Created) && X11Window::available())
-        X11Window::waitForClientPosition(winId(), position, MoveTimeoutMs);
+        X11Window::waitForClientPosition(windowHandle(), position, MoveTimeoutMs);
 }
 
 double Form2::Top() const
@@ -153,7 +153,7 @@ void Form2::showEvent(QShowEvent *event)
 {
     // The window manager forgets the hint whenever the bar is hidden, so it is given again
     // before each show.
-    X11Window::skipTaskbar(winId());
+    X11Window::skipTaskbar(windowHandle());
     QWidget::showEvent(event);
 }
 

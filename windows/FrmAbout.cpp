@@ -92,7 +92,8 @@ FrmAbout::FrmAbout(QWidget *parent)
 
     Form_Load();
     // After the load's move: a window created before it would be placed by its client corner.
-    X11Window::skipTaskbar(winId());
+    create();
+    X11Window::skipTaskbar(windowHandle());
 }
 
 void FrmAbout::Form_Load()

@@ -3,8 +3,9 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QList>
 #include <QThread>
-#include <array>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -61,6 +62,54 @@ bool isMapped(xcb_connection_t *c, xcb_window_t window)
     return reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
 }
 
+// The window's native id now; none for a window that has no native window (yet).
+xcb_window_t nativeId(const QWindow *window)
+{
+    return window && window->handle() ? xcb_window_t(window->winId()) : XCB_WINDOW_NONE;
+}
+
+// Adds (on) or removes states of the window's _NET_WM_STATE.
+void changeState(xcb_connection_t *c, xcb_window_t w, const QList<xcb_atom_t> &states, bool on)
+{
+    const xcb_atom_t property = internAtom(c, "_NET_WM_STATE");
+    if (property == XCB_ATOM_NONE || states.contains(xcb_atom_t(XCB_ATOM_NONE)) ||
+        states.size() > 2)
+        return;
+
+    if (isMapped(c, w)) {
+        // A managed window's state belongs to the window manager: ask it (EWMH, _NET_WM_STATE).
+        xcb_client_message_event_t message;
+        std::memset(&message, 0, sizeof(message));
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = w;
+        message.type = property;
+        message.data.data32[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+        message.data.data32[1] = states.value(0);
+        message.data.data32[2] = states.value(1);
+        message.data.data32[3] = 1; // from an application
+        xcb_send_event(c, 0, rootOf(c),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    } else {
+        // Before the map the property is ours; Qt merges what it finds there with its own
+        // states when it maps the window, and the window manager reads it then.
+        QList<xcb_atom_t> present = atomList(c, w, property);
+        for (xcb_atom_t atom : states) {
+            if (on && !present.contains(atom))
+                present.append(atom);
+            if (!on)
+                present.removeAll(atom);
+        }
+        if (present.isEmpty())
+            xcb_delete_property(c, w, property);
+        else
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, XCB_ATOM_ATOM, 32,
+                                uint32_t(present.size()), present.constData());
+    }
+    xcb_flush(c);
+}
+
 } // namespace
 
 bool available()
@@ -68,15 +117,16 @@ bool available()
     return connection() != nullptr;
 }
 
-std::optional<QPoint> clientRootPosition(WId window)
+std::optional<QPoint> clientRootPosition(const QWindow *window)
 {
     xcb_connection_t *c = connection();
-    if (!c || window == 0)
+    const xcb_window_t w = nativeId(window);
+    if (!c || w == XCB_WINDOW_NONE)
         return std::nullopt;
     const xcb_window_t root = rootOf(c);
     if (root == XCB_WINDOW_NONE)
         return std::nullopt;
-    const auto cookie = xcb_translate_coordinates(c, xcb_window_t(window), root, 0, 0);
+    const auto cookie = xcb_translate_coordinates(c, w, root, 0, 0);
     Reply<xcb_translate_coordinates_reply_t> reply(
         xcb_translate_coordinates_reply(c, cookie, nullptr));
     if (!reply)
@@ -84,7 +134,7 @@ std::optional<QPoint> clientRootPosition(WId window)
     return QPoint(reply->dst_x, reply->dst_y);
 }
 
-bool waitForClientPosition(WId window, const QPoint &position, int timeoutMs)
+bool waitForClientPosition(const QWindow *window, const QPoint &position, int timeoutMs)
 {
     // The window manager moves the window in its own time, normally within a few round trips.
     const QDeadlineTimer deadline(timeoutMs);
@@ -98,42 +148,25 @@ bool waitForClientPosition(WId window, const QPoint &position, int timeoutMs)
     }
 }
 
-void skipTaskbar(WId window)
+void skipTaskbar(const QWindow *window)
 {
     xcb_connection_t *c = connection();
-    if (!c || window == 0)
+    const xcb_window_t w = nativeId(window);
+    if (!c || w == XCB_WINDOW_NONE)
         return;
-    const xcb_window_t w = xcb_window_t(window);
-    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
-    const std::array<xcb_atom_t, 2> wanted = {internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                              internAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
-    if (state == XCB_ATOM_NONE || wanted[0] == XCB_ATOM_NONE || wanted[1] == XCB_ATOM_NONE)
-        return;
+    changeState(
+        c, w,
+        {internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"), internAtom(c, "_NET_WM_STATE_SKIP_PAGER")},
+        true);
+}
 
-    if (isMapped(c, w)) {
-        // A managed window's state belongs to the window manager: ask it (EWMH, _NET_WM_STATE).
-        xcb_client_message_event_t message;
-        std::memset(&message, 0, sizeof(message));
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = w;
-        message.type = state;
-        message.data.data32[0] = 1; // _NET_WM_STATE_ADD
-        message.data.data32[1] = wanted[0];
-        message.data.data32[2] = wanted[1];
-        message.data.data32[3] = 1; // from an application
-        xcb_send_event(c, 0, rootOf(c),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&message));
-    } else {
-        // Before the map the property is ours; Qt merges what it finds there with its own states.
-        const QList<xcb_atom_t> present = atomList(c, w, state);
-        for (xcb_atom_t atom : wanted) {
-            if (!present.contains(atom))
-                xcb_change_property(c, XCB_PROP_MODE_APPEND, w, state, XCB_ATOM_ATOM, 32, 1, &atom);
-        }
-    }
-    xcb_flush(c);
+void setAbove(const QWindow *window, bool on)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = nativeId(window);
+    if (!c || w == XCB_WINDOW_NONE)
+        return;
+    changeState(c, w, {internAtom(c, "_NET_WM_STATE_ABOVE")}, on);
 }
 
 } // namespace X11Window

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <QPoint>
-#include <QtGui/qwindowdefs.h>
 #include <optional>
 
+class QWindow;
+
 namespace X11Window {
+
+// Every call takes the QWindow and reads its native id at the moment of the call, so that no
+// request can reach an id the window no longer has. A window without a native window, or a
+// program not on X11, makes each call do nothing (or answer nothing).
 
 // True when the program runs on the X11 (xcb) platform.
 bool available();
@@ -14,17 +19,23 @@ bool available();
 // Where the window's client area stands on the screen, asked of the server. A window manager
 // that moves a borderless window inside its own frame does not always tell the client, so
 // Qt's own idea of the position can be stale.
-std::optional<QPoint> clientRootPosition(WId window);
+std::optional<QPoint> clientRootPosition(const QWindow *window);
 
 // Waits until the server has the window's client area at the given place, which happens once
 // the window manager has carried out a move that the program asked for. False when that does
 // not happen within the time, for instance because the window manager chose another place.
-bool waitForClientPosition(WId window, const QPoint &position, int timeoutMs);
+bool waitForClientPosition(const QWindow *window, const QPoint &position, int timeoutMs);
 
 // Asks the window manager to keep the window out of the task bar and the pager
 // (_NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER). A window manager drops the hint when
 // the window is hidden, so this belongs just before every show; on a window already on the
 // screen it asks the window manager directly.
-void skipTaskbar(WId window);
+void skipTaskbar(const QWindow *window);
+
+// Asks the window manager to keep the window above the others (_NET_WM_STATE_ABOVE), or no
+// longer. On a window on the screen this is the window manager's request; on a hidden one it is
+// written into the window's own state, which the window manager reads when the window is shown
+// (and drops when it is hidden, so a kept state belongs before every show as well).
+void setAbove(const QWindow *window, bool on);
 
 } // namespace X11Window

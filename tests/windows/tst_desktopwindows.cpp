@@ -4,6 +4,7 @@
 #include "app/ClockApp.h"
 #include "core/ClockState.h"
 #include "core/Colours.h"
+#include "platform/windowpos/SetWindowPos.h"
 #include "support/CleanStart.h"
 #include "support/FakeClock.h"
 #include "support/FakeSoundLibrary.h"
@@ -71,8 +72,7 @@ struct Rig
 
 bool staysOnTop(QWidget *window)
 {
-    return window->windowHandle() &&
-           window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+    return WindowPos::IsTopMost(static_cast<WindowPos::HWND>(window->winId()));
 }
 
 void activate(QWidget *window)
@@ -349,7 +349,9 @@ void DesktopWindowsTest::topMostCommand()
         QCOMPARE(window->winId(), nativeWindow);
         QCOMPARE(window->pos(), place);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
+        // Qt's own stays-on-top flag stays off: changing it would replace the native window.
+        QVERIFY(!window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     }
 }
 

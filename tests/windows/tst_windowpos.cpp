@@ -15,7 +15,14 @@ WindowPos::HWND handleOf(QWidget &window)
 
 bool staysOnTop(QWidget &window)
 {
-    return window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+    return WindowPos::IsTopMost(handleOf(window));
+}
+
+// Qt's flag, which must never change: the X11 platform replaces the native window for it.
+bool qtStaysOnTop(QWidget &window)
+{
+    return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) ||
+           window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
 constexpr uint32_t KeepPlaceAndShow =
@@ -67,16 +74,16 @@ void WindowPosTest::topMostOnAndOff()
                                      KeepPlaceAndShow),
              1);
     QVERIFY(staysOnTop(window));
-    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!qtStaysOnTop(window));
     QCOMPARE(window.winId(), native);
     QCOMPARE(window.geometry(), geometry);
-    // The window's other flags are untouched.
-    QCOMPARE(window.windowFlags(), before | Qt::WindowStaysOnTopHint);
+    QCOMPARE(window.windowFlags(), before);
 
     QCOMPARE(WindowPos::SetWindowPos(handleOf(window), WindowPos::HWND_NOTOPMOST, 0, 0, 0, 0,
                                      KeepPlaceAndShow),
              1);
     QVERIFY(!staysOnTop(window));
+    QVERIFY(!qtStaysOnTop(window));
     QCOMPARE(window.windowFlags(), before);
     QCOMPARE(window.winId(), native);
     QCOMPARE(window.geometry(), geometry);
@@ -132,6 +139,7 @@ void WindowPosTest::unknownHandle()
     QCOMPARE(WindowPos::SetWindowPos(WindowPos::HWND(0x7fff1234), WindowPos::HWND_TOPMOST, 0, 0, 0,
                                      0, KeepPlaceAndShow),
              0);
+    QVERIFY(!WindowPos::IsTopMost(WindowPos::HWND(0x7fff1234)));
     QWidget parent;
     auto *child = new QWidget(&parent);
     child->winId();
