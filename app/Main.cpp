@@ -3,6 +3,7 @@
 
 #include "ClockApp.h"
 #include "core/Clock.h"
+#include "core/SettingsDirectory.h"
 #include "platform/display/DisplayProbe.h"
 #include "platform/instance/SingleInstance.h"
 #include "voice/VbDSnd2Library.h"
@@ -45,7 +46,13 @@ int Main(int argc, char *argv[])
     // The clock ends only through EndClock, which saves first; a dialog closing over the
     // compact bar (which Qt does not count as a main window) must not quit the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    // The window class and the title of a message box without one, whatever the program's
+    // file is called.
+    QCoreApplication::setApplicationName(QStringLiteral("zozeduv"));
+    // Task bars and window managers match the windows to zozeduv.desktop by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zozeduv"));
+    // The settings file is opened by its bare name, so the current directory is where it lives.
+    QDir::setCurrent(SettingsDirectory::choose(QCoreApplication::applicationDirPath()));
 
     SystemClock clock;
     VbDSnd2Library soundLibrary(QCoreApplication::applicationDirPath());
