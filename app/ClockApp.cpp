@@ -14,9 +14,9 @@
 ClockApp::ClockApp(const Clock &clock, ClockWindows &windows, VoicePlayer &voice, QObject *parent)
     : QObject(parent), m_clock(clock), m_windows(windows), m_voice(voice),
       m_texts(std::make_unique<ClockTexts>(clock)),
-      m_alarm(std::make_unique<AlarmStep>(clock, windows, voice)),
-      m_chime(std::make_unique<ChimeStep>(clock, voice)), m_tick(new ClockTick(
-                                                              clock, [this] { onTick(); }, this))
+      m_alarm(std::make_unique<AlarmStep>(windows, voice)),
+      m_chime(std::make_unique<ChimeStep>(voice)), m_tick(new ClockTick(
+                                                       clock, [this] { onTick(); }, this))
 {
 }
 
@@ -37,16 +37,18 @@ void ClockApp::StartClock()
     m_windows.loadCompactWindow();
     m_tick->start();
 
+    // The date and the time of one reading, so the two texts never straddle a second.
+    const QDateTime moment = m_clock.now();
     if (s.DisplayMode == ModeCompact) {
         m_windows.placeWindow(ModeCompact, s.WinTop, s.WinLeft);
         m_windows.showWindow(ModeCompact);
-        m_windows.setCompactText(m_texts->FormatDateText() + m_texts->FormatTimeText());
+        m_windows.setCompactText(m_texts->dateText(moment) + m_texts->timeText(moment));
         m_windows.setModeChecks(true);
     } else {
         m_windows.placeWindow(ModeCharacter, s.WinTop, s.WinLeft);
         m_windows.showWindow(ModeCharacter);
-        m_windows.setCharacterText(0, m_texts->FormatDateText());
-        m_windows.setCharacterText(1, m_texts->FormatTimeText());
+        m_windows.setCharacterText(0, m_texts->dateText(moment));
+        m_windows.setCharacterText(1, m_texts->timeText(moment));
         m_windows.setCharacterText(2, m_texts->FormatAlarmTimeText());
         m_windows.setModeChecks(false);
     }
@@ -61,20 +63,30 @@ void ClockApp::EndClock()
     m_windows.endProcess();
 }
 
-void ClockApp::RefreshClockTexts()
+void ClockApp::RefreshClockTexts(const QDateTime &moment)
 {
-    // One reading of the clock for all three labels, so they never straddle a second or a day.
-    const QDateTime moment = m_clock.now();
-    const QString date = ClockTexts::dateText(moment, m_texts->locale());
-    const QString time = ClockTexts::timeText(moment, m_texts->locale());
-    m_windows.setCompactText(date + time);
-    m_windows.setCharacterText(0, date);
+    // The texts show whole seconds: nine ticks in ten find the labels already right. A label
+    // keeps its text until the next write, so skipping these writes shows the same.
+    const QDate date = moment.date();
+    const qint64 second = moment.time().msecsSinceStartOfDay() / 1000;
+    if (date == m_shownDate && second == m_shownSecond)
+        return;
+    if (date != m_shownDate) {
+        m_dateText = m_texts->dateText(moment);
+        m_shownDate = date;
+    }
+    m_shownSecond = second;
+    const QString time = m_texts->timeText(moment);
+    m_windows.setCompactText(m_dateText + time);
+    m_windows.setCharacterText(0, m_dateText);
     m_windows.setCharacterText(1, time);
 }
 
 void ClockApp::onTick()
 {
-    RefreshClockTexts();
-    m_alarm->CheckAlarm();
-    m_chime->CheckChime();
+    // One reading for the whole tick: the texts, the alarm and the chime see the same moment.
+    const QDateTime moment = m_clock.now();
+    RefreshClockTexts(moment);
+    m_alarm->CheckAlarm(moment);
+    m_chime->CheckChime(moment);
 }

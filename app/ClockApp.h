@@ -3,7 +3,9 @@
 
 #include "windows/ClockCommands.h"
 
+#include <QDate>
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class AlarmStep;
@@ -12,6 +14,7 @@ class Clock;
 class ClockTexts;
 class ClockTick;
 class ClockWindows;
+class QDateTime;
 class VoicePlayer;
 
 class ClockApp : public QObject, public ClockCommands
@@ -25,9 +28,9 @@ public:
     // Saves the settings, then ends the process at once.
     void EndClock() override;
 
-    // Writes the date and time texts into both display windows.
-    void RefreshClockTexts();
-    // One tick: the texts, the alarm step, the chime step.
+    // Writes the date and time texts of a moment into both display windows.
+    void RefreshClockTexts(const QDateTime &moment);
+    // One tick: one reading of the clock, then the texts, the alarm step, the chime step.
     void onTick();
 
     ClockTexts &texts() override { return *m_texts; }
@@ -44,4 +47,10 @@ private:
     std::unique_ptr<AlarmStep> m_alarm;
     std::unique_ptr<ChimeStep> m_chime;
     ClockTick *m_tick;
+
+    // What the labels show: the date text is built only when the date changes, and a tick
+    // within the second already shown writes nothing.
+    QDate m_shownDate;
+    qint64 m_shownSecond = -1;
+    QString m_dateText;
 };

@@ -1,27 +1,29 @@
 // The alarm state machine, run once per tick after the texts and before the chime.
 #include "AlarmStep.h"
 
-#include "core/Clock.h"
 #include "core/ClockState.h"
 #include "core/ClockVoice.h"
 #include "core/ClockWindows.h"
 #include "core/Colours.h"
 
-AlarmStep::AlarmStep(const Clock &clock, ClockWindows &windows, ClockVoice &voice)
-    : m_clock(clock), m_windows(windows), m_voice(voice)
+#include <QDateTime>
+
+AlarmStep::AlarmStep(ClockWindows &windows, ClockVoice &voice) : m_windows(windows), m_voice(voice)
 {
 }
 
-void AlarmStep::CheckAlarm()
+void AlarmStep::CheckAlarm(const QDateTime &moment)
 {
     ClockState &s = clockState();
-    // One reading of the second serves both the match and the new-second test.
-    const int second = m_clock.now().time().second();
     if (s.AlarmEnabled == 0 || s.AlarmState == AlarmSuspended)
         return;
 
-    const int hour = m_clock.now().time().hour();
-    const int minute = m_clock.now().time().minute();
+    // Hour, minute and second of one reading, so a second that rolls over meanwhile cannot
+    // pair with the wrong minute; the second serves both the match and the new-second test.
+    const QTime time = moment.time();
+    const int second = time.second();
+    const int hour = time.hour();
+    const int minute = time.minute();
     if (hour == s.AlarmHour && minute == s.AlarmMinute && second == s.AlarmSecond)
         s.AlarmState = AlarmRinging;
 

@@ -1,18 +1,17 @@
 // The hourly chime: the selected clip once at minute 0, second 0 of every hour.
 #pragma once
 
-class Clock;
 class ClockVoice;
+class QDateTime;
 
 class ChimeStep
 {
 public:
-    ChimeStep(const Clock &clock, ClockVoice &voice);
+    explicit ChimeStep(ClockVoice &voice);
 
-    // The chime's part of every tick, after the alarm's.
-    void CheckChime();
+    // The chime's part of every tick, after the alarm's, for the moment the tick read.
+    void CheckChime(const QDateTime &moment);
 
 private:
-    const Clock &m_clock;
     ClockVoice &m_voice;
 };

@@ -26,7 +26,9 @@ QString separatorOf(const QString &format, const QString &fallback)
 
 } // namespace
 
-ClockTexts::ClockTexts(const Clock &clock, const QLocale &locale) : m_clock(clock), m_locale(locale)
+ClockTexts::ClockTexts(const Clock &clock, const QLocale &locale)
+    : m_clock(clock), m_locale(locale), m_dateSeparator(dateSeparator(locale)),
+      m_timeSeparator(timeSeparator(locale))
 {
 }
 
@@ -40,34 +42,33 @@ QString ClockTexts::timeSeparator(const QLocale &locale)
     return separatorOf(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
 }
 
-QString ClockTexts::dateText(const QDateTime &moment, const QLocale &locale)
+QString ClockTexts::dateText(const QDateTime &moment) const
 {
     const QDate date = moment.date();
     // The weekday of the date shown, by its full name, whatever day the locale's week starts on.
-    const QString dayName = locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+    const QString dayName = m_locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
     QString initial = dayName.left(1);
     if (!dayName.isEmpty() && dayName.at(0).isHighSurrogate())
         initial = dayName.left(2);
-    return QString::number(date.month()) + dateSeparator(locale) + QString::number(date.day()) +
+    return QString::number(date.month()) + m_dateSeparator + QString::number(date.day()) +
            QLatin1Char('(') + initial + QStringLiteral(") ");
 }
 
-QString ClockTexts::timeText(const QDateTime &moment, const QLocale &locale)
+QString ClockTexts::timeText(const QDateTime &moment) const
 {
     const QTime time = moment.time();
-    const QString sep = timeSeparator(locale);
-    return FormatTwoDigits(time.hour()) + sep + FormatTwoDigits(time.minute()) + sep +
-           FormatTwoDigits(time.second());
+    return FormatTwoDigits(time.hour()) + m_timeSeparator + FormatTwoDigits(time.minute()) +
+           m_timeSeparator + FormatTwoDigits(time.second());
 }
 
 QString ClockTexts::FormatDateText() const
 {
-    return dateText(m_clock.now(), m_locale);
+    return dateText(m_clock.now());
 }
 
 QString ClockTexts::FormatTimeText() const
 {
-    return timeText(m_clock.now(), m_locale);
+    return timeText(m_clock.now());
 }
 
 QString ClockTexts::FormatAlarmTimeText() const

@@ -24,12 +24,17 @@ public:
 
     const QLocale &locale() const { return m_locale; }
 
-    static QString dateText(const QDateTime &moment, const QLocale &locale);
-    static QString timeText(const QDateTime &moment, const QLocale &locale);
+    // The same texts for a moment the caller has read from the clock.
+    QString dateText(const QDateTime &moment) const;
+    QString timeText(const QDateTime &moment) const;
+
     static QString dateSeparator(const QLocale &locale);
     static QString timeSeparator(const QLocale &locale);
 
 private:
     const Clock &m_clock;
     QLocale m_locale;
+    // Taken from the locale once: finding them means building and scanning its formats.
+    QString m_dateSeparator;
+    QString m_timeSeparator;
 };

@@ -250,8 +250,8 @@ private slots:
             const qsizetype mark = rig.desk.log.size();
             rig.clock.set(moment);
             // The tick's two sound steps in its order; the texts it writes first play no part.
-            rig.app.alarm().CheckAlarm();
-            rig.app.chime().CheckChime();
+            rig.app.alarm().CheckAlarm(moment);
+            rig.app.chime().CheckChime(moment);
             ++ticks;
             const QStringList calls = rig.desk.log.mid(mark);
             const QTime time = moment.time();

@@ -23,6 +23,21 @@ struct Rig
     ClockApp app{clock, windows, voice, nullptr};
 };
 
+// A clock that moves on by a step at every reading, as the wall clock does between two
+// readings taken a moment apart.
+class SteppingClock final : public Clock
+{
+public:
+    QDateTime now() const override
+    {
+        const QDateTime moment = next;
+        next = next.addMSecs(stepMs);
+        return moment;
+    }
+    mutable QDateTime next;
+    qint64 stepMs = 1;
+};
+
 } // namespace
 
 class TestClockApp : public QObject
@@ -105,7 +120,7 @@ private slots:
     {
         Rig rig;
         rig.clock.set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
-        rig.app.RefreshClockTexts();
+        rig.app.RefreshClockTexts(rig.clock.now());
         QCOMPARE(rig.windows.compactText, QStringLiteral("12/31(木) 23:59:59"));
         QCOMPARE(rig.windows.characterText[0], QStringLiteral("12/31(木) "));
         QCOMPARE(rig.windows.characterText[1], QStringLiteral("23:59:59"));
@@ -113,6 +128,57 @@ private slots:
         rig.app.onTick();
         QCOMPARE(rig.windows.compactText, QStringLiteral("1/1(金) 00:00:00"));
         QCOMPARE(rig.windows.characterText[1], QStringLiteral("00:00:00"));
+    }
+
+    // The tick reads the clock once: texts, alarm and chime all see the reading's moment, even
+    // when the clock rolls into the next second, minute or hour during the tick.
+    void oneReadingPerTick_data()
+    {
+        QTest::addColumn<QTime>("reading");
+        QTest::addColumn<QTime>("alarm");
+        QTest::addColumn<bool>("rings");
+        QTest::addColumn<bool>("chimes");
+        QTest::addColumn<QString>("time");
+
+        QTest::newRow("07:00:59.999 does not ring an alarm at 07:01:59")
+            << QTime(7, 0, 59, 999) << QTime(7, 1, 59) << false << false << "07:00:59";
+        QTest::newRow("07:00:59.999 rings an alarm at 07:00:59")
+            << QTime(7, 0, 59, 999) << QTime(7, 0, 59) << true << false << "07:00:59";
+        QTest::newRow("06:59:59.999 does not chime")
+            << QTime(6, 59, 59, 999) << QTime(12, 0, 0) << false << false << "06:59:59";
+        QTest::newRow("07:00:00.999 chimes although 07:00:01 follows at once")
+            << QTime(7, 0, 0, 999) << QTime(12, 0, 0) << false << true << "07:00:00";
+    }
+
+    void oneReadingPerTick()
+    {
+        QFETCH(QTime, reading);
+        QFETCH(QTime, alarm);
+        QFETCH(bool, rings);
+        QFETCH(bool, chimes);
+        QFETCH(QString, time);
+
+        ClockState &s = clockState();
+        s.AlarmEnabled = 1;
+        s.AlarmHour = static_cast<int16_t>(alarm.hour());
+        s.AlarmMinute = static_cast<int16_t>(alarm.minute());
+        s.AlarmSecond = static_cast<int16_t>(alarm.second());
+        s.ChimeEnabled = 1;
+        s.AlarmState = AlarmIdle;
+        s.LastSecond = 60;
+        s.ChimePlaying = 0;
+
+        SteppingClock clock;
+        clock.next = QDateTime(QDate(2026, 12, 18), reading);
+        FakeWindows windows;
+        FakeSoundLibrary sound;
+        VoicePlayer voice{sound, windows, clock};
+        ClockApp app{clock, windows, voice, nullptr};
+        app.onTick();
+
+        QCOMPARE(windows.characterText[1], time);
+        QCOMPARE(s.AlarmState == AlarmRinging, rings);
+        QCOMPARE(s.ChimePlaying == 1, chimes);
     }
 
     void endClockSavesThenEnds()
