@@ -142,6 +142,11 @@ void Form3::ShowStopButton()
 
 void Form3::FocusStopButton()
 {
+    // A window the user has minimised can take no focus, and one under other windows hides the
+    // button: the ringing alarm brings it back and to the front first.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
     activateWindow();
     Command1->setFocus(Qt::OtherFocusReason);
 }

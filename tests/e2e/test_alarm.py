@@ -2,7 +2,9 @@
 and its sound heard through OpenAL's wave writer, read from a FIFO one playing at a time."""
 
 import os
+import re
 import struct
+import subprocess
 import threading
 import time
 import unittest
@@ -193,6 +195,53 @@ class AlarmTest(unittest.TestCase):
 
         self.desktop.close(CHARACTER)
         self.assertEqual(program.wait(timeout=10), 0)
+
+    def test_a_minimised_character_window_comes_up_and_to_the_front_when_the_alarm_rings(self):
+        # Character window at 40, 50 px; alarm 07:00:03 on; chime off; first voice.
+        settings = b"600,750,1,7,0,3,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
+        program, _ = self.start(settings, "2026-12-18 06:59:58")
+        window = self.desktop.find_window(CHARACTER)
+        wait_for(lambda: len(self.capture.finished()) >= 1, timeout=10, what="the greeting")
+        # Another program's window over the clock's place, then the clock minimised.
+        cover = subprocess.Popen(["xmessage", "-geometry", "400x200+20+20", "another program"],
+                                 env=self.desktop.env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(cover.kill)
+        other = self.desktop.find_window("xmessage")
+        wait_for(lambda: self.stacking()[-1:] == [other], what="the other window on top")
+        self.desktop.run(["xdotool", "windowminimize", str(window)])
+        wait_for(lambda: "_NET_WM_STATE_HIDDEN" in self.desktop.net_wm_state(window),
+                 what="the clock minimised")
+        self.assertEqual(len(self.capture.finished()), 1, "the alarm rang too early for the test")
+
+        def up():
+            info = self.desktop.run(["xwininfo", "-id", str(window)], check=False)
+            return ("Map State: IsViewable" in info
+                    and "_NET_WM_STATE_HIDDEN" not in self.desktop.net_wm_state(window)
+                    and self.stacking()[-1:] == [window]
+                    and self.active_window() == window)
+        wait_for(up, timeout=10, interval=0.02, what="the window up, in front and active")
+        came_up = time.monotonic()
+        # Within the ringing second: before the second ringing second's playing began.
+        wait_for(lambda: len(self.capture.finished()) >= 3, timeout=10, what="two alarm seconds")
+        first_ring, second_ring = self.capture.finished()[1:3]
+        self.assertLess(came_up, second_ring.opened, self.capture.finished())
+        self.assertGreater(came_up, first_ring.opened - 1.0)
+
+        # 止める has the focus: the space bar presses it.
+        self.desktop.run(["xdotool", "key", "space"])
+        wait_for(lambda: self.share(window, STOP_BUTTON, PINK) > 0.95, what="the Stop button hidden")
+        self.assertIsNone(program.poll())
+        self.desktop.close(CHARACTER)
+        self.assertEqual(program.wait(timeout=10), 0)
+
+    def stacking(self):
+        out = self.desktop.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
+    def active_window(self):
+        out = self.desktop.run(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out else None
 
     def test_chime_at_eight_plays_once(self):
         # Character window; alarm off; chime on; first voice.

@@ -323,6 +323,14 @@ void Form3Test::ringingOperations()
     QVERIFY(form.Command1->isVisible());
     form.FocusStopButton();
     QCOMPARE(form.focusWidget(), form.Command1);
+
+    // A minimised window is brought back for the focus.
+    form.setWindowState(form.windowState() | Qt::WindowMinimized);
+    QVERIFY(form.isMinimized());
+    form.FocusStopButton();
+    QVERIFY(!form.isMinimized());
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.focusWidget(), form.Command1);
 }
 
 void Form3Test::closeRequestIsNeverRefused()
