@@ -36,8 +36,8 @@ double cpuMs(int who)
 {
     rusage usage{};
     ::getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 void runEvents(int ms)
@@ -110,7 +110,7 @@ private:
                 if (getI64) {
                     ALint64SOFT values[2] = {0, 0};
                     getI64(source, AL_SAMPLE_OFFSET_LATENCY_SOFT, values);
-                    deviceLatencyMs = values[1] / 1e6;
+                    deviceLatencyMs = static_cast<double>(values[1]) / 1e6;
                 }
                 return;
             }

@@ -60,7 +60,7 @@ public:
         if (!beginField())
             return std::nullopt;
         if (m_pos < m_bytes.size() && m_bytes[m_pos] == '"') {
-            const int close = m_bytes.indexOf('"', m_pos + 1);
+            const qsizetype close = m_bytes.indexOf('"', m_pos + 1);
             if (close < 0)
                 return std::nullopt;
             const QByteArray value = m_bytes.mid(m_pos + 1, close - m_pos - 1);
@@ -92,7 +92,7 @@ private:
     // The bytes up to the next comma, line end or the end of the stream; consumes the end.
     QByteArray restOfField()
     {
-        const int start = m_pos;
+        const qsizetype start = m_pos;
         while (m_pos < m_bytes.size() && m_bytes[m_pos] != ',' && !isLineEnd(m_bytes[m_pos]))
             ++m_pos;
         const QByteArray value = m_bytes.mid(start, m_pos - start);
@@ -103,7 +103,7 @@ private:
     }
 
     const QByteArray &m_bytes;
-    int m_pos = 0;
+    qsizetype m_pos = 0;
     bool m_afterComma = false;
 };
 

@@ -31,7 +31,7 @@ template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 xcb_window_t rootOf(xcb_connection_t *c)
 {
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    return screen ? screen->root : XCB_WINDOW_NONE;
+    return screen ? screen->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 xcb_atom_t internAtom(xcb_connection_t *c, const char *name)

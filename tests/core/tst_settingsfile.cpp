@@ -13,7 +13,7 @@ namespace {
 
 struct Fields
 {
-    int WinTop, WinLeft, DisplayMode, AlarmHour, AlarmMinute, AlarmSecond, AlarmEnabled,
+    int16_t WinTop, WinLeft, DisplayMode, AlarmHour, AlarmMinute, AlarmSecond, AlarmEnabled,
         ChimeEnabled, TopMost, VoiceIndex;
     QByteArray text1, text2;
 };

@@ -22,13 +22,13 @@ constexpr int DataTagOffset = 36;
 constexpr int DataSizeOffset = 40;
 constexpr int HeaderSize = 44;
 
-inline void putU16(QByteArray &image, int offset, uint16_t value)
+inline void putU16(QByteArray &image, qsizetype offset, uint16_t value)
 {
     image[offset] = static_cast<char>(value & 0xFF);
     image[offset + 1] = static_cast<char>(value >> 8);
 }
 
-inline void putU32(QByteArray &image, int offset, uint32_t value)
+inline void putU32(QByteArray &image, qsizetype offset, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         image[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);

@@ -61,7 +61,7 @@ double secondsUntilStopped(int32_t handle, const QElapsedTimer &sincePlay, int t
             return -1.0;
         QTest::qSleep(2);
     }
-    return sincePlay.nsecsElapsed() / 1e9;
+    return static_cast<double>(sincePlay.nsecsElapsed()) / 1e9;
 }
 
 } // namespace

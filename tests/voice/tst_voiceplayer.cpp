@@ -560,7 +560,7 @@ void TestVoicePlayer::requestDuringWait()
 
     // Once the wait is over, the next request plays again.
     QVERIFY(!rig.player.isWaiting());
-    const int before = rig.log.size();
+    const auto before = rig.log.size();
     rig.player.PlayVoice();
     QVERIFY(rig.log.size() > before);
     QCOMPARE(rig.log.at(before), QStringLiteral("dsInit2 %1 2").arg(rig.windowHandle()));
