@@ -65,7 +65,8 @@ bool isMapped(xcb_connection_t *c, xcb_window_t window)
 // The window's native id now; none for a window that has no native window (yet).
 xcb_window_t nativeId(const QWindow *window)
 {
-    return window && window->handle() ? xcb_window_t(window->winId()) : XCB_WINDOW_NONE;
+    return window && window->handle() ? xcb_window_t(window->winId())
+                                      : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 // Adds (on) or removes states of the window's _NET_WM_STATE.
