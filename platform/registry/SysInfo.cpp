@@ -3,8 +3,6 @@
 
 #include "Files.h"
 
-#include <QFile>
-#include <QString>
 #include <cstdint>
 
 namespace {
@@ -73,29 +71,32 @@ QByteArray formatHexLiteral(const QByteArray &literal)
     return QByteArray::number(number);
 }
 
-bool startFromRegistry()
+bool startFromRegistry(const Files::Spawner &spawn)
 {
+    // One reading of the hive for both lookups: the file is parsed once per press, and the
+    // second key is looked up in the same version of the file as the first.
+    const RegistrySnapshot snapshot;
     HKEY root = HKEY_LOCAL_MACHINE;
     QByteArray keyName = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
     QByteArray valueName = "PATH";
     QByteArray value;
-    QString path;
+    QByteArray path;
 
     if (GetKeyValue(root, keyName, valueName, value)) {
         // The first key is trusted as it stands; whether the program exists is startProgram's
         // concern, and a missing one does not send us on to the second key.
-        path = QFile::decodeName(value);
+        path = value;
     } else {
         keyName = "SOFTWARE\\Microsoft\\Shared Tools Location";
         valueName = "MSINFO";
         if (!GetKeyValue(root, keyName, valueName, value))
             return false;
-        const QString candidate = QFile::decodeName(value) + QStringLiteral("\\MSINFO32.EXE");
+        const QByteArray candidate = value + "\\MSINFO32.EXE";
         if (!Files::isOrdinaryFile(candidate))
             return false;
         path = candidate;
     }
-    return Files::startProgram(path);
+    return Files::startProgram(path, spawn);
 }
 
 } // namespace
@@ -147,11 +148,11 @@ bool GetKeyValue(HKEY &KeyRoot, QByteArray &KeyName, QByteArray &SubKeyRef, QByt
     return true;
 }
 
-void StartSysInfo(const std::function<void()> &showUnavailable)
+void StartSysInfo(const std::function<void()> &showUnavailable, const Files::Spawner &spawn)
 {
     bool started = false;
     try {
-        started = startFromRegistry();
+        started = startFromRegistry(spawn);
     } catch (const std::exception &) {
         // Only the library's own errors are caught: a catch-all would also swallow a thread
         // cancellation's unwinding, which must not be stopped.

@@ -1,6 +1,7 @@
 // The about box's launcher for the system information tool, found through the registry.
 #pragma once
 
+#include "Files.h"
 #include "WinRegistry.h"
 
 #include <QByteArray>
@@ -24,4 +25,7 @@ bool GetKeyValue(HKEY &KeyRoot, QByteArray &KeyName, QByteArray &SubKeyRef, QByt
 // Starts the system information tool named by HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Shared
 // Tools\MSINFO "PATH", or else MSINFO32.EXE in the directory named by ...\Shared Tools Location
 // "MSINFO". Calls showUnavailable when neither gives a program that starts, or on any error.
-void StartSysInfo(const std::function<void()> &showUnavailable);
+// The hive is read once per call. The value's bytes are the program's path as they stand; the
+// start goes through spawn.
+void StartSysInfo(const std::function<void()> &showUnavailable,
+                  const Files::Spawner &spawn = Files::spawnDetached);

@@ -13,12 +13,13 @@
 // never meant, and an empty one only makes the about box say the tool is unavailable.
 #include "WinRegistry.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -36,36 +37,33 @@ struct Value
 // Value names folded to lower case; the default value is the empty name.
 using Values = std::map<QByteArray, Value>;
 
-// Keys of HKEY_LOCAL_MACHINE by folded path relative to the root ("" is the root itself,
-// "software\\microsoft" a subkey). Every ancestor of a listed key is listed too.
-using Hive = std::map<QByteArray, Values>;
-
-// Windows compares key and value names without regard to case; ASCII folding covers every name
-// the clock uses, and other bytes compare exactly because the file is never transcoded.
-QByteArray fold(const QByteArray &name)
-{
-    QByteArray folded = name;
-    for (char &c : folded) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-}
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-QByteArray trimmed(const QByteArray &line)
+QByteArrayView trimmed(QByteArrayView text)
 {
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && isBlank(line[begin]))
-        ++begin;
-    while (end > begin && isBlank(line[end - 1]))
-        --end;
-    return line.mid(begin, end - begin);
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+char foldChar(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Windows compares key and value names without regard to case; ASCII folding covers every name
+// the clock uses, and other bytes compare exactly because the file is never transcoded.
+QByteArray fold(QByteArrayView name)
+{
+    QByteArray folded(name.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < name.size(); ++i)
+        folded[i] = foldChar(name[i]);
+    return folded;
 }
 
 int hexDigit(char c)
@@ -79,51 +77,118 @@ int hexDigit(char c)
     return -1;
 }
 
-bool startsWithNoCase(const QByteArray &text, qsizetype at, const char *prefix)
+bool startsWithNoCase(QByteArrayView text, const char *prefix)
 {
     const qsizetype length = static_cast<qsizetype>(std::strlen(prefix));
-    return text.size() - at >= length && fold(text.mid(at, length)) == prefix;
+    if (text.size() < length)
+        return false;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (foldChar(text[i]) != prefix[i])
+            return false;
+    }
+    return true;
 }
 
 // Appends the names of a backslash-separated key path, folded. Empty names (from doubled,
 // leading or trailing backslashes) are dropped, so "A\\B\\" and "\\A\\B" both name A\\B.
-QByteArray joinedPath(const QByteArray &base, const QByteArray &relative)
+QByteArray joinedPath(const QByteArray &base, QByteArrayView relative)
 {
     QByteArray path = base;
-    for (const QByteArray &part : relative.split('\\')) {
-        if (part.isEmpty())
+    path.reserve(base.size() + relative.size() + 1);
+    bool pending = !path.isEmpty();
+    for (const char c : relative) {
+        if (c == '\\') {
+            pending = !path.isEmpty();
             continue;
-        if (!path.isEmpty())
+        }
+        if (pending)
             path += '\\';
-        path += fold(part);
+        pending = false;
+        path += foldChar(c);
     }
     return path;
 }
 
+} // namespace
+
+// Keys of HKEY_LOCAL_MACHINE by folded path relative to the root ("" is the root itself,
+// "software\\microsoft" a subkey). Only the keys the file names are listed; their ancestors
+// exist without an entry of their own, so each key's path is stored once, whatever its depth.
+// The descendants of a key are the paths that begin with its path and a backslash; they lie
+// next to each other in the map's byte order, so a key and all below it go in one range.
+class RegistryHive
+{
+public:
+    // The key's own values, made empty when it is new.
+    Values &add(const QByteArray &path) { return m_keys[path]; }
+
+    void remove(const QByteArray &path)
+    {
+        if (path.isEmpty()) {
+            m_keys.clear();
+            return;
+        }
+        if (!exists(path))
+            return;
+        // The parent outlives its child: listed in its own right, it still exists once nothing
+        // below it is left.
+        const qsizetype slash = path.lastIndexOf('\\');
+        if (slash > 0)
+            m_keys[path.first(slash)];
+        m_keys.erase(path);
+        // '\\' + 1 is ']': the range [path\, path]) holds exactly the paths below path.
+        m_keys.erase(m_keys.lower_bound(path + '\\'), m_keys.lower_bound(path + ']'));
+    }
+
+    bool exists(const QByteArray &path) const
+    {
+        if (path.isEmpty() || m_keys.count(path) != 0)
+            return true;
+        const QByteArray below = path + '\\';
+        const auto it = m_keys.lower_bound(below);
+        return it != m_keys.end() && it->first.startsWith(below);
+    }
+
+    const Value *find(const QByteArray &path, const QByteArray &foldedName) const
+    {
+        const auto key = m_keys.find(path);
+        if (key == m_keys.end())
+            return nullptr;
+        const auto value = key->second.find(foldedName);
+        return value == key->second.end() ? nullptr : &value->second;
+    }
+
+private:
+    std::map<QByteArray, Values> m_keys;
+};
+
+namespace {
+
+using HivePtr = std::shared_ptr<const RegistryHive>;
+
+// Reads the file's lines in one pass, each byte looked at a bounded number of times, so the
+// time and memory it takes grow with the file's size and no faster: no line is copied, a key's
+// path is stored once, a value's bytes are built up in place across continuation lines, and
+// the key that values go into is found once per section, not once per value.
 class HiveParser
 {
 public:
-    explicit HiveParser(const QByteArray &bytes) : m_lines(bytes.split('\n'))
-    {
-        for (QByteArray &line : m_lines) {
-            if (line.endsWith('\r'))
-                line.chop(1);
-        }
-    }
+    explicit HiveParser(const QByteArray &bytes) : m_bytes(bytes) {}
 
-    std::optional<Hive> parse()
+    HivePtr parse()
     {
-        if (m_lines.isEmpty())
-            return std::nullopt;
-        QByteArray header = m_lines.front();
+        QByteArrayView header;
+        if (!nextLine(header))
+            return nullptr;
         if (header.startsWith("\xEF\xBB\xBF"))
-            header.remove(0, 3);
+            header = header.sliced(3);
         header = trimmed(header);
         if (header != "REGEDIT4" && header != "Windows Registry Editor Version 5.00")
-            return std::nullopt;
+            return nullptr;
 
-        for (m_next = 1; m_next < m_lines.size();) {
-            const QByteArray line = trimmed(m_lines[m_next++]);
+        QByteArrayView raw;
+        while (nextLine(raw)) {
+            const QByteArrayView line = trimmed(raw);
             if (line.isEmpty() || line.startsWith(';'))
                 continue;
             bool ok = false;
@@ -132,83 +197,86 @@ public:
             else if (line.startsWith('"') || line.startsWith('@'))
                 ok = value(line);
             if (!ok)
-                return std::nullopt;
+                return nullptr;
         }
         return std::move(m_hive);
     }
 
 private:
-    enum class Target
+    // The next line without its LF or CR LF. A file ending in a line end has an empty last line,
+    // as splitting at each LF gives.
+    bool nextLine(QByteArrayView &line)
     {
-        None,
-        LocalMachine,
-        Elsewhere
-    };
+        if (m_pos > m_bytes.size())
+            return false;
+        const QByteArrayView rest = QByteArrayView(m_bytes).sliced(m_pos);
+        qsizetype length = rest.indexOf('\n');
+        if (length < 0)
+            length = rest.size();
+        line = rest.first(length);
+        m_pos += length + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return true;
+    }
 
-    bool section(const QByteArray &line)
+    bool section(QByteArrayView line)
     {
         if (!line.endsWith(']') || line.size() < 3)
             return false;
-        QByteArray name = line.mid(1, line.size() - 2);
+        QByteArrayView name = line.sliced(1, line.size() - 2);
         const bool removal = name.startsWith('-');
         if (removal)
-            name.remove(0, 1);
+            name = name.sliced(1);
 
         const qsizetype slash = name.indexOf('\\');
-        const QByteArray root = fold(slash < 0 ? name : name.left(slash));
-        const QByteArray rest = slash < 0 ? QByteArray() : name.mid(slash + 1);
-        for (const QByteArray &part : rest.split('\\')) {
-            if (slash >= 0 && part.isEmpty())
+        const QByteArrayView root = slash < 0 ? name : name.first(slash);
+        const QByteArrayView rest = slash < 0 ? QByteArrayView() : name.sliced(slash + 1);
+        if (slash >= 0) {
+            // Every name in the path must be there: "A\\\\B", "A\\" and a bare "\\" are refused.
+            bool atStart = true;
+            for (const char c : rest) {
+                if (c == '\\' && atStart)
+                    return false;
+                atStart = c == '\\';
+            }
+            if (atStart)
                 return false;
         }
 
-        if (root == "hkey_local_machine") {
-            m_path = joinedPath(QByteArray(), rest);
-        } else if (root == "hkey_classes_root" || root == "hkey_current_user" ||
-                   root == "hkey_users" || root == "hkey_current_config") {
-            m_target = Target::Elsewhere;
+        if (equalsNoCase(root, "hkey_local_machine")) {
+            m_path = fold(rest);
+        } else if (equalsNoCase(root, "hkey_classes_root") ||
+                   equalsNoCase(root, "hkey_current_user") || equalsNoCase(root, "hkey_users") ||
+                   equalsNoCase(root, "hkey_current_config")) {
+            m_target = nullptr;
+            m_elsewhere = true;
             return true;
         } else {
             return false;
         }
 
         if (removal) {
-            removeKey(m_path);
+            m_hive->remove(m_path);
             // Values under a removal section have nowhere to go; regedit skips them too.
-            m_target = Target::Elsewhere;
+            m_target = nullptr;
+            m_elsewhere = true;
             return true;
         }
-        m_target = Target::LocalMachine;
-        addKey(m_path);
+        m_target = &m_hive->add(m_path);
+        m_elsewhere = false;
         return true;
     }
 
-    void addKey(const QByteArray &path)
+    static bool equalsNoCase(QByteArrayView text, const char *folded)
     {
-        m_hive[QByteArray()];
-        for (qsizetype at = path.indexOf('\\'); at >= 0; at = path.indexOf('\\', at + 1))
-            m_hive[path.left(at)];
-        m_hive[path];
+        return text.size() == static_cast<qsizetype>(std::strlen(folded)) &&
+               startsWithNoCase(text, folded);
     }
 
-    void removeKey(const QByteArray &path)
+    bool value(QByteArrayView line)
     {
-        if (path.isEmpty()) {
-            m_hive.clear();
-            return;
-        }
-        const QByteArray below = path + '\\';
-        for (auto it = m_hive.begin(); it != m_hive.end();) {
-            if (it->first == path || it->first.startsWith(below))
-                it = m_hive.erase(it);
-            else
-                ++it;
-        }
-    }
-
-    bool value(const QByteArray &line)
-    {
-        if (m_target == Target::None)
+        if (m_target == nullptr && !m_elsewhere)
             return false;
 
         qsizetype at = 0;
@@ -226,29 +294,32 @@ private:
         while (at < line.size() && isBlank(line[at]))
             ++at;
 
+        const QByteArrayView data = line.sliced(at);
         std::optional<Value> parsed;
         bool remove = false;
-        if (at < line.size() && line[at] == '"') {
+        if (data.startsWith('"')) {
             QByteArray text;
-            if (!quoted(line, at, text) || at != line.size())
+            qsizetype end = at;
+            if (!quoted(line, end, text) || end != line.size())
                 return false;
-            parsed = Value{REG_SZ, text + '\0'};
-        } else if (line.mid(at) == "-") {
+            text += '\0';
+            parsed = Value{REG_SZ, std::move(text)};
+        } else if (data == "-") {
             remove = true;
-        } else if (startsWithNoCase(line, at, "dword:")) {
-            parsed = dword(line.mid(at + 6));
-        } else if (startsWithNoCase(line, at, "hex")) {
-            parsed = hex(line.mid(at + 3));
+        } else if (startsWithNoCase(data, "dword:")) {
+            parsed = dword(data.sliced(6));
+        } else if (startsWithNoCase(data, "hex")) {
+            parsed = hex(data.sliced(3));
         }
         if (!parsed && !remove)
             return false;
 
-        if (m_target == Target::LocalMachine) {
-            Values &values = m_hive[m_path];
+        if (m_target != nullptr) {
+            const QByteArray folded = fold(name);
             if (remove)
-                values.erase(fold(name));
+                m_target->erase(folded);
             else
-                values[fold(name)] = std::move(*parsed);
+                (*m_target)[folded] = std::move(*parsed);
         }
         return true;
     }
@@ -257,7 +328,7 @@ private:
     // regedit escapes only the backslash and the quote; anything else after a backslash means
     // the file was not written by it (most often an unescaped Windows path), so it is refused
     // rather than guessed at.
-    static bool quoted(const QByteArray &line, qsizetype &at, QByteArray &text)
+    static bool quoted(QByteArrayView line, qsizetype &at, QByteArray &text)
     {
         if (at >= line.size() || line[at] != '"')
             return false;
@@ -279,7 +350,7 @@ private:
         return false;
     }
 
-    static std::optional<Value> dword(const QByteArray &digits)
+    static std::optional<Value> dword(QByteArrayView digits)
     {
         if (digits.isEmpty() || digits.size() > 8)
             return std::nullopt;
@@ -296,9 +367,69 @@ private:
         return Value{REG_DWORD, bytes};
     }
 
+    // The byte list of a hex value, read as one text made of the pieces it is written in: each
+    // piece is a line trimmed of blanks, without the backslash that continues it onto the next.
+    // Bytes are separated by commas, each one or two hex digits with blanks around them.
+    class ByteList
+    {
+    public:
+        void feed(QByteArrayView piece)
+        {
+            for (const char c : piece) {
+                if (!m_ok)
+                    return;
+                if (c == ',') {
+                    endByte();
+                } else if (isBlank(c)) {
+                    if (m_digits > 0)
+                        m_blankAfterDigits = true;
+                } else {
+                    const int digit = hexDigit(c);
+                    if (digit < 0 || m_blankAfterDigits || m_digits == 2) {
+                        m_ok = false;
+                        return;
+                    }
+                    m_byte = m_byte << 4 | digit;
+                    ++m_digits;
+                }
+                m_empty = false;
+            }
+        }
+
+        std::optional<QByteArray> finish()
+        {
+            // No text at all is a value of no bytes; otherwise the last byte must be there too.
+            if (!m_empty)
+                endByte();
+            if (!m_ok)
+                return std::nullopt;
+            return std::move(m_bytes);
+        }
+
+    private:
+        void endByte()
+        {
+            if (m_digits == 0) {
+                m_ok = false;
+                return;
+            }
+            m_bytes += static_cast<char>(m_byte);
+            m_byte = 0;
+            m_digits = 0;
+            m_blankAfterDigits = false;
+        }
+
+        QByteArray m_bytes;
+        int m_byte = 0;
+        int m_digits = 0;
+        bool m_blankAfterDigits = false;
+        bool m_empty = true;
+        bool m_ok = true;
+    };
+
     // "hex:" is binary, "hex(N):" type N in hexadecimal; the byte list may go on over lines that
     // end in a backslash, as regedit wraps long values.
-    std::optional<Value> hex(QByteArray rest)
+    std::optional<Value> hex(QByteArrayView rest)
     {
         DWORD type = REG_BINARY;
         if (rest.startsWith('(')) {
@@ -312,71 +443,68 @@ private:
                     return std::nullopt;
                 type = type << 4 | static_cast<DWORD>(digit);
             }
-            rest.remove(0, close + 1);
+            rest = rest.sliced(close + 1);
         }
         if (!rest.startsWith(':'))
             return std::nullopt;
-        QByteArray list = trimmed(rest.mid(1));
-        while (list.endsWith('\\')) {
-            if (m_next >= m_lines.size())
-                return std::nullopt;
-            list.chop(1);
-            list = trimmed(list) + trimmed(m_lines[m_next++]);
-        }
 
-        QByteArray bytes;
-        if (!list.isEmpty()) {
-            for (const QByteArray &item : list.split(',')) {
-                const QByteArray digits = trimmed(item);
-                if (digits.isEmpty() || digits.size() > 2)
-                    return std::nullopt;
-                int byte = 0;
-                for (const char c : digits) {
-                    const int digit = hexDigit(c);
-                    if (digit < 0)
-                        return std::nullopt;
-                    byte = byte << 4 | digit;
-                }
-                bytes += static_cast<char>(byte);
-            }
+        ByteList list;
+        QByteArrayView piece = trimmed(rest.sliced(1));
+        while (piece.endsWith('\\')) {
+            list.feed(trimmed(piece.chopped(1)));
+            QByteArrayView next;
+            if (!nextLine(next))
+                return std::nullopt;
+            piece = trimmed(next);
         }
-        return Value{type, bytes};
+        list.feed(piece);
+        std::optional<QByteArray> bytes = list.finish();
+        if (!bytes)
+            return std::nullopt;
+        return Value{type, std::move(*bytes)};
     }
 
-    QList<QByteArray> m_lines;
-    qsizetype m_next = 0;
-    Hive m_hive;
-    Target m_target = Target::None;
+    const QByteArray &m_bytes;
+    qsizetype m_pos = 0;
+    std::shared_ptr<RegistryHive> m_hive = std::make_shared<RegistryHive>();
+    // The values of the section being read, or null: before any section, and under a section
+    // of another root or a removal, whose values are read but kept nowhere (m_elsewhere).
+    Values *m_target = nullptr;
+    bool m_elsewhere = false;
     QByteArray m_path;
 };
 
-Hive loadHive()
+// Parses hive text as the file would be: over the cap or not parsing in full, it is empty.
+HivePtr hiveFromBytes(const QByteArray &bytes)
+{
+    static const HivePtr empty = std::make_shared<const RegistryHive>();
+    if (bytes.size() > MaxHiveBytes)
+        return empty;
+    HivePtr hive = HiveParser(bytes).parse();
+    return hive ? hive : empty;
+}
+
+HivePtr readHive()
 {
     const QString path = registryHivePath();
     if (path.isEmpty())
-        return {};
+        return hiveFromBytes(QByteArray());
     // Only a regular file: opening a FIFO or a device would block or never end.
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > MaxHiveBytes)
-        return {};
+        return hiveFromBytes(QByteArray());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.read(MaxHiveBytes + 1);
-    if (bytes.size() > MaxHiveBytes)
-        return {};
-    return HiveParser(bytes).parse().value_or(Hive());
+        return hiveFromBytes(QByteArray());
+    return hiveFromBytes(file.read(MaxHiveBytes + 1));
 }
 
-bool keyExists(const Hive &hive, const QByteArray &path)
-{
-    return path.isEmpty() || hive.count(path) != 0;
-}
+// The snapshot the calling thread holds, if any; the innermost when they nest.
+thread_local const HivePtr *pinnedHive = nullptr;
 
-Values valuesOf(const Hive &hive, const QByteArray &path)
+HivePtr currentHive()
 {
-    const auto it = hive.find(path);
-    return it == hive.end() ? Values() : it->second;
+    return pinnedHive != nullptr ? *pinnedHive : readHive();
 }
 
 bool isPredefined(HKEY key)
@@ -384,10 +512,12 @@ bool isPredefined(HKEY key)
     return key >= HKEY_CLASSES_ROOT && key <= HKEY_CURRENT_CONFIG;
 }
 
+// An opened key keeps the hive it was found in, so it answers with the values of that moment
+// however the file changes later; the hive is shared, never copied.
 struct OpenKey
 {
     QByteArray path;
-    Values values;
+    HivePtr hive;
 };
 
 class HandleTable
@@ -435,6 +565,23 @@ HandleTable &handles()
 
 } // namespace
 
+RegistrySnapshot::RegistrySnapshot()
+    : m_hive(pinnedHive != nullptr ? *pinnedHive : readHive()), m_outer(pinnedHive)
+{
+    pinnedHive = &m_hive;
+}
+
+RegistrySnapshot::RegistrySnapshot(const QByteArray &hiveText)
+    : m_hive(hiveFromBytes(hiveText)), m_outer(pinnedHive)
+{
+    pinnedHive = &m_hive;
+}
+
+RegistrySnapshot::~RegistrySnapshot()
+{
+    pinnedHive = m_outer;
+}
+
 QString registryHivePath()
 {
     const QString pinned = qEnvironmentVariable("ZOZEDUV_REGISTRY");
@@ -473,34 +620,36 @@ LONG RegOpenKeyExA(HKEY root, const char *subKey, DWORD options, DWORD samDesire
         return ERROR_INVALID_HANDLE;
     }
 
-    const QByteArray path = joinedPath(base, subKey == nullptr ? QByteArray() : QByteArray(subKey));
-    const Hive hive = loadHive();
-    if (!keyExists(hive, path))
+    const QByteArray path =
+        joinedPath(base, subKey == nullptr ? QByteArrayView() : QByteArrayView(subKey));
+    HivePtr hive = currentHive();
+    if (!hive->exists(path))
         return ERROR_FILE_NOT_FOUND;
-    *result = handles().add(OpenKey{path, valuesOf(hive, path)});
+    *result = handles().add(OpenKey{path, std::move(hive)});
     return ERROR_SUCCESS;
 }
 
 LONG RegQueryValueExA(HKEY key, const char *valueName, DWORD *reserved, DWORD *type,
                       unsigned char *data, DWORD *dataSize)
 {
-    Values values;
+    OpenKey open;
     if (key == HKEY_LOCAL_MACHINE) {
-        values = valuesOf(loadHive(), QByteArray());
+        open.hive = currentHive();
     } else if (isPredefined(key)) {
         return ERROR_FILE_NOT_FOUND;
-    } else if (const std::optional<OpenKey> open = handles().find(key)) {
-        values = open->values;
+    } else if (std::optional<OpenKey> found = handles().find(key)) {
+        open = std::move(*found);
     } else {
         return ERROR_INVALID_HANDLE;
     }
     if (reserved != nullptr || (data != nullptr && dataSize == nullptr))
         return ERROR_INVALID_PARAMETER;
 
-    const auto it = values.find(fold(valueName == nullptr ? QByteArray() : QByteArray(valueName)));
-    if (it == values.end())
+    const Value *found = open.hive->find(
+        open.path, fold(valueName == nullptr ? QByteArrayView() : QByteArrayView(valueName)));
+    if (found == nullptr)
         return ERROR_FILE_NOT_FOUND;
-    const Value &value = it->second;
+    const Value &value = *found;
     const DWORD size = static_cast<DWORD>(value.data.size());
 
     if (type != nullptr)

@@ -2,8 +2,10 @@
 // format.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 // Our own stand-ins for the Windows types, so the callers read as they would on Windows.
 // A key handle is a plain number: the predefined roots are the well-known values below, and
@@ -46,7 +48,8 @@ constexpr DWORD KEY_WRITE = 0x00020006;
 constexpr DWORD KEY_ALL_ACCESS = 0x000F003F;
 
 // Opens root\subKey (root may be a predefined root or a key opened before). The hive file is
-// read again at every call, and the new handle keeps the values the key had at that moment.
+// read again at every call (unless a RegistrySnapshot holds it), and the new handle keeps the
+// values the key had at that moment.
 // Only HKEY_LOCAL_MACHINE has contents; the other roots have no subkeys.
 LONG RegOpenKeyExA(HKEY root, const char *subKey, DWORD options, DWORD samDesired, HKEY *result);
 
@@ -61,3 +64,24 @@ LONG RegCloseKey(HKEY key);
 // The hive file the calls read now (see the rule in WinRegistry.cpp), or an empty string when
 // there is none and the registry is empty.
 QString registryHivePath();
+
+class RegistryHive;
+
+// Holds one reading of the hive for as long as it lives: the calls above, made on this thread
+// meanwhile, answer from it and do not read the file again. A lookup that opens several keys
+// takes one, so that it reads and parses the file once and sees one version of it. A snapshot
+// made while another lives on the same thread shares that one's reading.
+class RegistrySnapshot
+{
+public:
+    RegistrySnapshot();
+    // Answers from these bytes as if the hive file held them, whatever file there is.
+    explicit RegistrySnapshot(const QByteArray &hiveText);
+    ~RegistrySnapshot();
+    RegistrySnapshot(const RegistrySnapshot &) = delete;
+    RegistrySnapshot &operator=(const RegistrySnapshot &) = delete;
+
+private:
+    std::shared_ptr<const RegistryHive> m_hive;
+    const std::shared_ptr<const RegistryHive> *m_outer;
+};

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QThread>
 #include <QtGlobal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace RegistryTest {
 
@@ -64,6 +66,20 @@ inline bool writeMarkerProgram(const QString &path, const QString &marker, bool 
     if (executable)
         permissions |= QFileDevice::ExeOwner;
     return QFile::setPermissions(path, permissions);
+}
+
+// The same program at a path given as raw bytes, which need not be text in any encoding: the
+// directory it goes into must exist.
+inline bool writeMarkerProgramAt(const QByteArray &path, const QString &marker)
+{
+    const QByteArray target = QFile::encodeName(marker);
+    const QByteArray script = "#!/bin/sh\nprintf '%s' \"$#\" > '" + target + ".part' && mv '" +
+                              target + ".part' '" + target + "'\n";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, script.constData(), script.size()) == script.size();
+    return ::close(fd) == 0 && written;
 }
 
 inline bool waitForFile(const QString &path, int milliseconds = 10000)

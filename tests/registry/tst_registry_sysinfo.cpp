@@ -6,10 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace RegistryTest;
 
@@ -44,6 +49,8 @@ private slots:
     void startSysInfo_data();
     void startSysInfo();
     void messageThatThrowsIsShownOnce();
+    void oneReadingPerPress_data();
+    void oneReadingPerPress();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -102,6 +109,17 @@ void SysInfoTest::init()
     QVERIFY(writeMarkerProgram(path(QStringLiteral("prog")), path(QStringLiteral("prog.ran"))));
     QVERIFY(writeMarkerProgram(path(QStringLiteral("with space/prog")),
                                path(QStringLiteral("spaced.ran"))));
+    // Names that are bytes, not text: a byte that is no UTF-8, and the name that decoding that
+    // byte as UTF-8 would give (U+FFFD in its place).
+    const QByteArray raw = QFile::encodeName(m_dir->path());
+    QVERIFY(writeMarkerProgramAt(raw + "/t\xffool", path(QStringLiteral("raw.ran"))));
+    QVERIFY(writeMarkerProgramAt(raw + "/t\xef\xbf\xbdool", path(QStringLiteral("decoded.ran"))));
+    for (const QByteArray &name : {QByteArray("d\xff"), QByteArray("d\xef\xbf\xbd")}) {
+        QVERIFY(::mkdir((raw + '/' + name).constData(), 0700) == 0);
+        QVERIFY(writeMarkerProgramAt(raw + '/' + name + "/MSINFO32.EXE",
+                                     path(name == "d\xff" ? QStringLiteral("rawdir.ran")
+                                                          : QStringLiteral("decodeddir.ran"))));
+    }
 
     const QString p1023 = makeLongProgram(1023, QStringLiteral("L1023.ran"));
     const QString p1024 = makeLongProgram(1024, QStringLiteral("L1024.ran"));
@@ -230,6 +248,12 @@ void SysInfoTest::startSysInfo_data()
         << regedit4(firstKey("\"%D%\\\\first\"")) << first;
     QTest::newRow("first key path with a space")
         << regedit4(firstKey("\"%D%/with space/prog\"")) << QStringLiteral("spaced.ran");
+    QTest::newRow("first key naming a file by a byte that is not UTF-8")
+        << regedit4(firstKey("\"%D%/t\xffool\"") + toSecond) << QStringLiteral("raw.ran");
+    QTest::newRow("first key one such byte away from an existing file gives the message")
+        << regedit4(firstKey("\"%D%/t\xfeool\"") + toSecond) << QString();
+    QTest::newRow("first key naming a file by its UTF-8 name")
+        << regedit4(firstKey("\"%D%/t\xef\xbf\xbdool\"")) << QStringLiteral("decoded.ran");
     QTest::newRow("first key with a semicolon and a command")
         << regedit4(firstKey("\"%D%/prog; touch %D%/pwned\"")) << QString();
     QTest::newRow("first key with a program and an argument")
@@ -242,6 +266,10 @@ void SysInfoTest::startSysInfo_data()
     QTest::newRow("only the second key, tool present") << regedit4(toSecond) << second;
     QTest::newRow("only the second key, directory ending in a backslash")
         << regedit4(secondKey("\"%D%/second\\\\\"")) << second;
+    QTest::newRow("only the second key, directory named by a byte that is not UTF-8")
+        << regedit4(secondKey("\"%D%/d\xff\"")) << QStringLiteral("rawdir.ran");
+    QTest::newRow("only the second key, one such byte away from an existing directory")
+        << regedit4(secondKey("\"%D%/d\xfe\"")) << QString();
     QTest::newRow("only the second key, directory without the tool")
         << regedit4(secondKey("\"%D%/none\"")) << QString();
     QTest::newRow("only the second key, only a hidden .MSINFO32.EXE")
@@ -322,6 +350,71 @@ void SysInfoTest::messageThatThrowsIsShownOnce()
                                  throw std::runtime_error("no message box today");
                              }));
     QCOMPARE(messages, 1);
+}
+
+void SysInfoTest::oneReadingPerPress_data()
+{
+    QTest::addColumn<QByteArray>("hive");
+    QTest::addColumn<QByteArray>("started"); // the path handed to the start; empty: none
+
+    const QByteArray toFirst = firstKey("\"%D%/first\"");
+    const QByteArray toSecond = secondKey("\"%D%/second\"");
+    QTest::newRow("first key present") << regedit4(toFirst + toSecond) << QByteArray("%D%/first");
+    QTest::newRow("first key missing, second key used")
+        << regedit4(toSecond) << QByteArray("%D%/second/MSINFO32.EXE");
+    QTest::newRow("first key without its value, second key used")
+        << regedit4(MsinfoSection + toSecond) << QByteArray("%D%/second/MSINFO32.EXE");
+    QTest::newRow("neither key") << regedit4("") << QByteArray();
+    QTest::newRow("malformed hive") << regedit4(toFirst + "\"broken\r\n") << QByteArray();
+}
+
+// The file is opened once per press, whichever way the lookup goes: counted by the kernel's
+// open events on the file, with the start replaced by a recorder so that nothing runs.
+void SysInfoTest::oneReadingPerPress()
+{
+    QFETCH(QByteArray, hive);
+    QFETCH(QByteArray, started);
+
+    QVERIFY(writeFile(hivePath(), expand(hive)));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(hivePath()).constData(), IN_OPEN) >= 0);
+
+    std::vector<std::vector<QByteArray>> starts;
+    int messages = 0;
+    StartSysInfo([&messages] { ++messages; },
+                 [&starts](const char *program, char *const argv[]) {
+                     std::vector<QByteArray> call{program};
+                     for (char *const *arg = argv; *arg != nullptr; ++arg)
+                         call.emplace_back(*arg);
+                     starts.push_back(call);
+                     return true;
+                 });
+
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t got = ::read(watch, events, sizeof events);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            if (event->mask & IN_OPEN)
+                ++opens;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    QCOMPARE(opens, 1);
+    if (started.isEmpty()) {
+        QCOMPARE(starts.size(), std::size_t(0));
+        QCOMPARE(messages, 1);
+    } else {
+        const QByteArray program = expand(started);
+        QCOMPARE(starts.size(), std::size_t(1));
+        QCOMPARE(starts[0], (std::vector<QByteArray>{program, program}));
+        QCOMPARE(messages, 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(SysInfoTest)
