@@ -1,4 +1,5 @@
 // Reading the hive file through RegOpenKeyExA / RegQueryValueExA / RegCloseKey.
+#include "HostileHives.h"
 #include "RegistryTestSupport.h"
 #include "platform/registry/WinRegistry.h"
 
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace RegistryTest;
 
@@ -62,6 +64,9 @@ private slots:
     void malformed();
     void missingOrUnreadableHive_data();
     void missingOrUnreadableHive();
+    void hostileHives_data();
+    void hostileHives();
+    void snapshot();
 
     void bufferSizes_data();
     void bufferSizes();
@@ -199,6 +204,42 @@ void HiveTest::values_data()
     QTest::newRow("removed key")
         << regedit4(s + "\"v\"=\"x\"\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\r\n") << k
         << QByteArray("v") << ERROR_FILE_NOT_FOUND << -1 << 0u << QByteArray();
+    QTest::newRow("removing a key leaves its parent")
+        << regedit4("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\Child]\r\n"
+                    "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\Child]\r\n")
+        << k << QByteArray("v") << ERROR_SUCCESS << ERROR_FILE_NOT_FOUND << 0u << QByteArray();
+    QTest::newRow("removing a key removes its subkeys")
+        << regedit4("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\Child]\r\n\"v\"=\"x\"\r\n"
+                    "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\r\n")
+        << QByteArray("SOFTWARE\\Test\\Child") << QByteArray("v") << ERROR_FILE_NOT_FOUND << -1
+        << 0u << QByteArray();
+    QTest::newRow("removing a key keeps a sibling that shares its name's start")
+        << regedit4("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Testing]\r\n\"v\"=\"x\"\r\n"
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\Child]\r\n"
+                    "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\r\n")
+        << QByteArray("SOFTWARE\\Testing") << QByteArray("v") << ERROR_SUCCESS << ERROR_SUCCESS
+        << REG_SZ << QByteArray("x\0", 2);
+    QTest::newRow("removing a missing key makes nothing")
+        << regedit4(
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\Child]\r\n")
+        << k << QByteArray("v") << ERROR_FILE_NOT_FOUND << -1 << 0u << QByteArray();
+    QTest::newRow("a key made again after its removal has only its new values")
+        << regedit4(s + "\"v\"=\"x\"\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n" + s +
+                    "\"w\"=\"y\"\r\n")
+        << k << QByteArray("v") << ERROR_SUCCESS << ERROR_FILE_NOT_FOUND << 0u << QByteArray();
+    QTest::newRow("values after a removal go nowhere")
+        << regedit4(s + "\"v\"=\"x\"\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n"
+                        "\"v\"=\"y\"\r\n")
+        << k << QByteArray("v") << ERROR_SUCCESS << ERROR_SUCCESS << REG_SZ << QByteArray("x\0", 2);
+    QTest::newRow("hex list with blanks around its bytes")
+        << regedit4(s + "\"v\"=hex(1): 41 , 42,\\\r\n 43 \r\n") << k << QByteArray("v")
+        << ERROR_SUCCESS << ERROR_SUCCESS << REG_SZ << QByteArray("ABC");
+    QTest::newRow("hex byte split over a continuation")
+        << regedit4(s + "\"v\"=hex(1):4\\\r\n  1\r\n") << k << QByteArray("v") << ERROR_SUCCESS
+        << ERROR_SUCCESS << REG_SZ << QByteArray("A");
+    QTest::newRow("hex list that is only a continuation")
+        << regedit4(s + "\"v\"=hex(1):\\\r\n\r\n") << k << QByteArray("v") << ERROR_SUCCESS
+        << ERROR_SUCCESS << REG_SZ << QByteArray();
     QTest::newRow("removed value")
         << regedit4(s + "\"v\"=\"x\"\r\n\"v\"=-\r\n") << k << QByteArray("v") << ERROR_SUCCESS
         << ERROR_FILE_NOT_FOUND << 0u << QByteArray();
@@ -271,6 +312,11 @@ void HiveTest::malformed_data()
     QTest::newRow("hex with a bad byte") << regedit4(good + "\"b\"=hex:4g\r\n");
     QTest::newRow("hex with a long byte") << regedit4(good + "\"b\"=hex:414\r\n");
     QTest::newRow("hex with an empty byte") << regedit4(good + "\"b\"=hex:41,,42\r\n");
+    QTest::newRow("hex with a blank inside a byte") << regedit4(good + "\"b\"=hex:4 1\r\n");
+    QTest::newRow("hex ending in a comma") << regedit4(good + "\"b\"=hex:41,\r\n");
+    QTest::newRow("hex starting with a comma") << regedit4(good + "\"b\"=hex:,41\r\n");
+    QTest::newRow("hex continued into a byte too long")
+        << regedit4(good + "\"b\"=hex:41,42\\\r\n  43\r\n");
     QTest::newRow("hex with a bad type") << regedit4(good + "\"b\"=hex(z):41\r\n");
     QTest::newRow("hex without colon") << regedit4(good + "\"b\"=hex 41\r\n");
     QTest::newRow("continued past the end of the file") << regedit4(good + "\"b\"=hex:41,\\");
@@ -319,6 +365,75 @@ void HiveTest::missingOrUnreadableHive()
     if (where == QStringLiteral("locked.reg") && QFile(locked).open(QIODevice::ReadOnly))
         QSKIP("running with rights that read any file");
     QCOMPARE(lookUp("SOFTWARE\\Test", "v").open, ERROR_FILE_NOT_FOUND);
+}
+
+void HiveTest::hostileHives_data()
+{
+    QTest::addColumn<QByteArray>("hive");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("absent");
+
+    for (const HostileHives::Hive &hive : HostileHives::all())
+        QTest::newRow(hive.name) << hive.text << hive.key << hive.value << hive.bytes
+                                 << hive.absent;
+}
+
+// Each hive is read in full and answers exactly: the key it holds with its value, and not the
+// key it removed or never had. (How long the answer takes is the registry benchmark's figure.)
+void HiveTest::hostileHives()
+{
+    QFETCH(QByteArray, hive);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, absent);
+
+    QVERIFY(hive.size() <= HostileHives::Cap);
+    QVERIFY(hive.size() > HostileHives::Cap - 1024);
+    useText(hive);
+
+    HKEY handle = 0;
+    QCOMPARE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.constData(), 0, KEY_READ, &handle),
+             ERROR_SUCCESS);
+    std::vector<unsigned char> buffer(HostileHives::Cap);
+    DWORD size = static_cast<DWORD>(buffer.size());
+    DWORD type = 0;
+    QCOMPARE(RegQueryValueExA(handle, value.constData(), nullptr, &type, buffer.data(), &size),
+             ERROR_SUCCESS);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer.data()), size), bytes);
+    QCOMPARE(RegCloseKey(handle), ERROR_SUCCESS);
+
+    QCOMPARE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, absent.constData(), 0, KEY_READ, &handle),
+             ERROR_FILE_NOT_FOUND);
+}
+
+// While a snapshot lives the calls answer from the reading it took, not from the file; once it
+// is gone they read the file again.
+void HiveTest::snapshot()
+{
+    useText(regedit4(TestSection + "\"v\"=\"old\"\r\n"));
+    {
+        const RegistrySnapshot taken;
+        useText(regedit4(TestSection + "\"v\"=\"new\"\r\n"));
+        QCOMPARE(lookUp("SOFTWARE\\Test", "v").bytes, QByteArray("old\0", 4));
+        {
+            const RegistrySnapshot inner;
+            QCOMPARE(lookUp("SOFTWARE\\Test", "v").bytes, QByteArray("old\0", 4));
+        }
+        {
+            const RegistrySnapshot given(regedit4(TestSection + "\"v\"=\"given\"\r\n"));
+            QCOMPARE(lookUp("SOFTWARE\\Test", "v").bytes, QByteArray("given\0", 6));
+        }
+        QCOMPARE(lookUp("SOFTWARE\\Test", "v").bytes, QByteArray("old\0", 4));
+        {
+            // Given bytes read as the file would: one broken line and the registry is empty.
+            const RegistrySnapshot broken(regedit4(TestSection + "\"v\"=\"x\r\n"));
+            QCOMPARE(lookUp("SOFTWARE\\Test", "v").open, ERROR_FILE_NOT_FOUND);
+        }
+    }
+    QCOMPARE(lookUp("SOFTWARE\\Test", "v").bytes, QByteArray("new\0", 4));
 }
 
 void HiveTest::bufferSizes_data()
