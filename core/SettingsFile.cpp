@@ -6,10 +6,14 @@
 #include "Twips.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,10 +25,14 @@ namespace {
 // - a text field without quotes is the bytes up to the next comma or line end, trimmed;
 // - bytes after a closing quote, up to the next comma or line end, are ignored;
 // - a quote that is never closed is a damaged file.
+// When the bytes are only the start of a longer file (complete is false), a field that runs
+// into their end is cut, and the file reads as damaged.
 class FieldReader
 {
 public:
-    explicit FieldReader(const QByteArray &bytes) : m_bytes(bytes) {}
+    FieldReader(const QByteArray &bytes, bool complete) : m_bytes(bytes), m_complete(complete) {}
+
+    bool cut() const { return m_cut; }
 
     std::optional<int16_t> integer()
     {
@@ -96,6 +104,8 @@ private:
         while (m_pos < m_bytes.size() && m_bytes[m_pos] != ',' && !isLineEnd(m_bytes[m_pos]))
             ++m_pos;
         const QByteArray value = m_bytes.mid(start, m_pos - start);
+        if (m_pos >= m_bytes.size() && !m_complete)
+            m_cut = true;
         m_afterComma = m_pos < m_bytes.size() && m_bytes[m_pos] == ',';
         if (m_pos < m_bytes.size())
             ++m_pos;
@@ -103,8 +113,10 @@ private:
     }
 
     const QByteArray &m_bytes;
+    const bool m_complete;
     qsizetype m_pos = 0;
     bool m_afterComma = false;
+    bool m_cut = false;
 };
 
 struct Persisted
@@ -114,9 +126,9 @@ struct Persisted
     QByteArray ReservedText1, ReservedText2;
 };
 
-std::optional<Persisted> parse(const QByteArray &bytes)
+std::optional<Persisted> parse(const QByteArray &bytes, bool complete)
 {
-    FieldReader reader(bytes);
+    FieldReader reader(bytes, complete);
     Persisted p{};
     int16_t *line1[] = {&p.WinTop,       &p.WinLeft,      &p.DisplayMode,
                         &p.AlarmHour,    &p.AlarmMinute,  &p.AlarmSecond,
@@ -143,6 +155,8 @@ std::optional<Persisted> parse(const QByteArray &bytes)
         if (!reader.integer())
             return std::nullopt;
     }
+    if (reader.cut())
+        return std::nullopt;
     return p;
 }
 
@@ -183,14 +197,127 @@ void apply(const Persisted &p)
 
 // Read-only is judged by the permission bits as well as by access(), so that a file the user
 // marked read-only stays untouched even for a user (root) whom the kernel would let write.
-bool isReadOnlyFile(const QString &path)
+bool isReadOnly(const QByteArray &path, const struct stat &st)
 {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           ::access(path.constData(), W_OK) != 0;
+}
+
+// A descriptor closed when it goes out of scope.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and says whether the close reported an error.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Every byte, retrying short writes and interruptions: an unbuffered write reports a full
+// disk here, not at some later flush.
+bool writeAll(int fd, const QByteArray &bytes, off_t offset)
+{
+    const char *data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd, data, left, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+QByteArray directoryOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+// A fresh name beside the target, created exclusively; the umask applies as to any new file.
+int createBeside(const QByteArray &target, QByteArray &name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + '.' + QByteArray::number(::getpid()) + '.' +
+               QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".new";
+        const int fd =
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+enum class Replaced
+{
+    Done,
+    Failed,
+    DirectoryRefused
+};
+
+// A new file beside the target, written, flushed to disk and only then renamed over it: a
+// full disk or a crash at any step leaves the old file whole.
+Replaced replaceByRename(const QByteArray &target, const QByteArray &bytes, const struct stat *old)
+{
+    QByteArray temporary;
+    Descriptor fd(createBeside(target, temporary));
+    if (!fd.valid())
+        return errno == EACCES || errno == EPERM ? Replaced::DirectoryRefused : Replaced::Failed;
+    const bool written = (!old || ::fchmod(fd.get(), old->st_mode & 07777) == 0) &&
+                         writeAll(fd.get(), bytes, 0) && ::fsync(fd.get()) == 0;
+    if (!fd.close() || !written || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return Replaced::Failed;
+    }
+    // The rename reaches the disk with its directory. A directory that cannot be synced
+    // (some file systems refuse) still holds the new file, so that is no failure.
+    Descriptor directory(
+        ::open(directoryOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.valid())
+        ::fsync(directory.get());
+    return Replaced::Done;
+}
+
+// Where no new file can be made beside it (a directory the user may not write), the file is
+// rewritten in place. It is never truncated first: the whole new content goes over the start
+// of the old one, then the file is cut to its length. A process killed part way leaves the
+// old content, the new content, or the new content followed by old bytes, which the reader
+// never reaches since it stops after the sixteenth field.
+bool rewriteInPlace(const QByteArray &target, const QByteArray &bytes)
+{
+    Descriptor fd(::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !QFileInfo(path).isWritable();
+    const bool written = writeAll(fd.get(), bytes, 0) && ::ftruncate(fd.get(), bytes.size()) == 0 &&
+                         ::fsync(fd.get()) == 0;
+    return fd.close() && written;
 }
 
 } // namespace
@@ -204,9 +331,9 @@ void setDefaults()
     apply(defaults);
 }
 
-void loadFromBytes(const QByteArray &bytes, QSizeF screenTwips)
+void loadFromBytes(const QByteArray &bytes, QSizeF screenTwips, bool complete)
 {
-    const std::optional<Persisted> p = parse(bytes);
+    const std::optional<Persisted> p = parse(bytes, complete);
     if (!p || !passesChecks(*p, screenTwips)) {
         setDefaults();
         return;
@@ -230,41 +357,82 @@ QByteArray toBytes()
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    if (isReadOnlyFile(path))
-        return false;
-    // A temporary file beside the target, flushed to disk and renamed over it: a failure at
-    // any point leaves the last good file whole. Where no temporary file can be made there
-    // (a directory that is not writable), write in place as the only way left.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray target = name;
+    struct stat old
+    {
+    };
+    bool exists = true;
+    if (::lstat(name.constData(), &old) != 0) {
+        if (errno != ENOENT)
+            return false;
+        exists = false;
+    } else {
+        if (S_ISLNK(old.st_mode)) {
+            // The link stays and the file it names is replaced; a link to nothing is refused.
+            char *resolved = ::realpath(name.constData(), nullptr);
+            if (!resolved)
+                return false;
+            target = resolved;
+            std::free(resolved);
+        }
+        // Only a regular file is ever replaced: a device, a FIFO or a directory is no settings
+        // file, and writing over one would lose it.
+        if (::stat(target.constData(), &old) != 0 || !S_ISREG(old.st_mode))
+            return false;
+        if (isReadOnly(target, old))
+            return false;
     }
-    return file.commit();
+    switch (replaceByRename(target, bytes, exists ? &old : nullptr)) {
+    case Replaced::Done:
+        return true;
+    case Replaced::DirectoryRefused:
+        return exists && rewriteInPlace(target, bytes);
+    case Replaced::Failed:
+        break;
+    }
+    return false;
 }
 
 } // namespace SettingsFile
 
 void LoadSettings(const ClockWindows &windows, const QString &path)
 {
-    QFile file(path);
-    // The fields stand in the first few hundred bytes; a cap keeps a stray huge file harmless.
-    constexpr qint64 MaxBytes = 1 << 20;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read. O_NONBLOCK keeps a FIFO in the file's place from holding
+    // start-up in open(); a FIFO, a device or a directory then gives the defaults at once.
+    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st
+    {
+    };
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         SettingsFile::setDefaults();
         return;
     }
-    const QByteArray bytes = file.read(MaxBytes);
-    const bool readFailed = file.error() != QFileDevice::NoError;
-    file.close();
-    if (readFailed) {
-        SettingsFile::setDefaults();
-        return;
+    // The fields stand in the first few dozen bytes, but the two texts are the user's and may
+    // be long: up to 64 MiB is read, so that texts of many megabytes round-trip byte for byte.
+    // A file whose sixteen fields do not end within that bound gives the defaults.
+    constexpr qint64 MaxBytes = qint64(64) << 20;
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::min<qint64>(MaxBytes + 1, std::max<qint64>(st.st_size + 1, 4096))));
+    qsizetype got = 0;
+    while (got < MaxBytes + 1) {
+        if (got == bytes.size())
+            bytes.resize(qsizetype(std::min<qint64>(MaxBytes + 1, qint64(bytes.size()) * 2)));
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            SettingsFile::setDefaults();
+            return;
+        }
+        if (n == 0)
+            break;
+        got += n;
     }
-    SettingsFile::loadFromBytes(bytes, windows.screenSizeTwips());
+    fd.close();
+    const bool cut = got > MaxBytes;
+    bytes.truncate(cut ? qsizetype(MaxBytes) : got);
+    SettingsFile::loadFromBytes(bytes, windows.screenSizeTwips(), !cut);
 }
 
 void SaveSettings(ClockWindows &windows, const QString &path)
@@ -272,8 +440,12 @@ void SaveSettings(ClockWindows &windows, const QString &path)
     ClockState &s = clockState();
     const QPointF pos =
         windows.windowPosition(s.DisplayMode == ModeCompact ? ModeCompact : ModeCharacter);
-    s.WinTop = Twips::toStoredPosition(pos.y());
-    s.WinLeft = Twips::toStoredPosition(pos.x());
+    // A window dragged partly past the top or left edge, or onto another monitor, stands
+    // outside the range the next start accepts, and a rejected position would cost every
+    // setting. So the saved position is brought to the nearest one inside the primary screen.
+    const QSizeF screen = windows.screenSizeTwips();
+    s.WinTop = Twips::clampToScreen(Twips::toStoredPosition(pos.y()), screen.height());
+    s.WinLeft = Twips::clampToScreen(Twips::toStoredPosition(pos.x()), screen.width());
     if (!SettingsFile::writeFile(path, SettingsFile::toBytes()))
         windows.showWriteError();
 }

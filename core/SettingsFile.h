@@ -14,15 +14,18 @@ inline constexpr char FileName[] = "zozeduv.ini";
 
 // Fills the persisted fields of clockState() from the file's bytes, or all of them with the
 // defaults when the bytes do not hold sixteen valid fields. screenTwips is the primary
-// screen's size at this moment.
-void loadFromBytes(const QByteArray &bytes, QSizeF screenTwips);
+// screen's size at this moment. complete is false when the bytes are only the start of a
+// longer file, so that a last field running into their end does not count as whole.
+void loadFromBytes(const QByteArray &bytes, QSizeF screenTwips, bool complete = true);
 void setDefaults();
 
 // The file's exact bytes for the persisted fields as they stand.
 QByteArray toBytes();
 
 // Replaces the file at path with bytes, keeping the last good file until the new one is
-// complete on disk. False when the file is read-only or cannot be written.
+// complete on disk. Only a regular file (or one that a symbolic link names) is replaced, or
+// a new one made where none exists. False when the file is read-only, is no regular file or
+// cannot be written; the old file is then unchanged, as far as the disk allows.
 bool writeFile(const QString &path, const QByteArray &bytes);
 
 } // namespace SettingsFile

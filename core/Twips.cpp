@@ -1,6 +1,7 @@
-// Rounding and saturation of captured window positions.
+// Rounding, saturation and clamping of captured window positions.
 #include "Twips.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -18,6 +19,15 @@ int16_t toStoredPosition(double twips)
     if (rounded >= std::numeric_limits<int16_t>::max())
         return std::numeric_limits<int16_t>::max();
     return static_cast<int16_t>(rounded);
+}
+
+int16_t clampToScreen(int16_t position, double screenTwips)
+{
+    if (position < 0 || std::isnan(screenTwips) || screenTwips < 0)
+        return 0;
+    const double high =
+        std::min(std::floor(screenTwips), double(std::numeric_limits<int16_t>::max()));
+    return double(position) > high ? static_cast<int16_t>(high) : position;
 }
 
 } // namespace Twips

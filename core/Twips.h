@@ -27,4 +27,8 @@ inline double toPixels(double twips, double logicalDpi)
 // field can hold so that a window far off the screen never breaks a capture.
 int16_t toStoredPosition(double twips);
 
+// A stored position brought into 0 to the screen's extent in twips, the range in which a
+// saved position loads again.
+int16_t clampToScreen(int16_t position, double screenTwips);
+
 } // namespace Twips

@@ -2,6 +2,7 @@
 #include "core/ClockState.h"
 #include "core/SettingsFile.h"
 #include "support/FakeWindows.h"
+#include "support/Unprivileged.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,6 +26,51 @@ const Fields ExampleFields{600, 750, 0, 7, 30, 0, 1, 1, 0, 2, "abc", ""};
 
 // A 1920 x 1080 screen at 15 twips per pixel.
 const QSizeF Screen(28800, 16200);
+
+// The most the reader takes of a file.
+constexpr qint64 ReadBound = qint64(64) << 20;
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What stands at a path, without following a link: "file", "link to X", "fifo", "directory",
+// "device" or "nothing".
+QString kindAt(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::lstat(name.constData(), &st) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(name.constData(), target, sizeof target - 1);
+        return QStringLiteral("link to ") + QString::fromLocal8Bit(target, n < 0 ? 0 : int(n));
+    }
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("directory");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("device");
+    return QStringLiteral("file");
+}
+
+// A settings file whose ReservedText1 is text, the other fields those of the worked example.
+QByteArray exampleWithText(const QByteArray &text)
+{
+    return "600,750,0,7,30,0,1,1,0\r\n\"" + text + "\"\r\n\"\"\r\n2,0,0,0,0\r\n";
+}
 
 Fields current()
 {
@@ -145,6 +191,8 @@ private slots:
             << QByteArray("0,,1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n") << Defaults;
         QTest::newRow("an unclosed quote")
             << QByteArray("0,0,1,0,0,0,0,0,0\r\n\"abc\r\n") << Defaults;
+        QTest::newRow("new content written over the start of a longer old file")
+            << Example + QByteArray("xyz\"\r\n\"q\"\r\n1,0,0,0,0\r\n") << ExampleFields;
         QTest::newRow("bytes of another code page kept")
             << QByteArray("0,0,1,0,0,0,0,0,0\r\n\"\x83\x7e\x83\x7c\"\r\n\"\xff\"\r\n0,0,0,0,0\r\n")
             << Fields{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "\x83\x7e\x83\x7c", "\xff"};
@@ -232,8 +280,16 @@ private slots:
         QTest::newRow("compact") << 0 << QPointF(750, 600) << QPointF(1, 1) << 600 << 750;
         QTest::newRow("character") << 1 << QPointF(1, 1) << QPointF(750, 600) << 600 << 750;
         QTest::newRow("halves round to even") << 1 << QPointF() << QPointF(2.5, 3.5) << 4 << 2;
-        QTest::newRow("beyond 16 bits saturates")
-            << 0 << QPointF(-40000, 40000) << QPointF() << 32767 << -32768;
+        QTest::newRow("far beyond the screen clamps to its edges")
+            << 0 << QPointF(-40000, 40000) << QPointF() << 16200 << 0;
+        QTest::newRow("dragged to x = -40 px saves left 0")
+            << 0 << QPointF(-600, 750) << QPointF() << 750 << 0;
+        QTest::newRow("partly above the top saves top 0")
+            << 1 << QPointF() << QPointF(750, -45) << 0 << 750;
+        QTest::newRow("on a monitor right of the primary saves its right edge")
+            << 1 << QPointF() << QPointF(30000, 600) << 600 << 28800;
+        QTest::newRow("exactly at the screen's size is kept")
+            << 0 << QPointF(28800, 16200) << QPointF() << 16200 << 28800;
     }
 
     void saveTakesTheVisibleWindowsPosition()
@@ -258,6 +314,12 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith(QByteArray::number(top) + ',' + QByteArray::number(left) +
                                           ','));
+        // What the program writes, the next start loads whole.
+        store({1, 2, 1, 3, 4, 5, 1, 1, 1, 2, "old", "old"});
+        LoadSettings(windows, path);
+        QCOMPARE(describe(current()),
+                 describe(Fields{
+                     int16_t(top), int16_t(left), int16_t(mode), 0, 0, 0, 0, 0, 0, 0, {}, {}}));
     }
 
     void saveReplacesTheFileWhole()
@@ -315,6 +377,201 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), DefaultFile);
+    }
+
+    // Something other than a regular file in the file's place is neither read (a FIFO would
+    // hold start-up in open() for good, a device never ends) nor replaced.
+    void specialFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a directory") << QStringLiteral("directory");
+        QTest::newRow("a symbolic link to /dev/zero") << QStringLiteral("link to /dev/zero");
+        QTest::newRow("a symbolic link to nothing") << QStringLiteral("link to missing.ini");
+    }
+
+    void specialFiles()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zozeduv.ini"));
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+        else if (kind == QLatin1String("directory"))
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("zozeduv.ini")));
+        else
+            QVERIFY(::symlink(QFile::encodeName(kind.mid(8)).constData(), name.constData()) == 0);
+        QCOMPARE(kindAt(path), kind);
+
+        FakeWindows windows;
+        ::alarm(20); // a load blocked in open() ends the test instead of hanging it
+        LoadSettings(windows, path);
+        ::alarm(0);
+        QCOMPARE(describe(current()), describe(Defaults));
+
+        SaveSettings(windows, path);
+        QCOMPARE(windows.writeErrors, 1);
+        QCOMPARE(kindAt(path), kind);
+        QCOMPARE(kindAt(dir.filePath(QStringLiteral("missing.ini"))), QStringLiteral("nothing"));
+        const QStringList left =
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, QStringList{QStringLiteral("zozeduv.ini")});
+    }
+
+    void symbolicLinkKeepsItsLinkAndItsTargetIsReplaced()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("kept")));
+        const QString target = dir.filePath(QStringLiteral("kept/clock.ini"));
+        const QString path = dir.filePath(QStringLiteral("zozeduv.ini"));
+        QVERIFY(writeBytes(target, Example));
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+        QVERIFY(::symlink("kept/clock.ini", QFile::encodeName(path).constData()) == 0);
+
+        FakeWindows windows;
+        LoadSettings(windows, path);
+        QCOMPARE(describe(current()), describe(ExampleFields));
+        store(Defaults);
+        SaveSettings(windows, path);
+        QCOMPARE(windows.writeErrors, 0);
+        QCOMPARE(kindAt(path), QStringLiteral("link to kept/clock.ini"));
+        QCOMPARE(contentOf(target), DefaultFile);
+        QFileInfo info(target);
+        QCOMPARE(int(info.permissions() & 0x7777),
+                 int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                     QFile::ReadGroup));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("kept"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("clock.ini")});
+    }
+
+    void saveKeepsTheFilesPermissions()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zozeduv.ini"));
+        QVERIFY(writeBytes(path, Example));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0604) == 0);
+        FakeWindows windows;
+        store(Defaults);
+        SaveSettings(windows, path);
+        QCOMPARE(windows.writeErrors, 0);
+        struct stat st
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0604);
+        QCOMPARE(contentOf(path), DefaultFile);
+    }
+
+    // In a directory the user may not write, the file is rewritten in place: the same file,
+    // the new content whole and nothing of the old after it, whether the old was longer or
+    // shorter.
+    void inPlaceRewrite_data()
+    {
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("old file longer")
+            << exampleWithText(QByteArray(300, 'o')) << QByteArray("n");
+        QTest::newRow("old file shorter") << Example << QByteArray(300, 'n');
+        QTest::newRow("old file empty") << QByteArray() << QByteArray("n");
+    }
+
+    void inPlaceRewrite()
+    {
+        QFETCH(QByteArray, old);
+        QFETCH(QByteArray, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zozeduv.ini"));
+        QVERIFY(writeBytes(path, old));
+        QVERIFY(Unprivileged::own(path));
+        QVERIFY(Unprivileged::own(dir.path()));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
+        struct stat before
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+
+        store(ExampleFields);
+        clockState().ReservedText1 = text;
+        const QByteArray expected = SettingsFile::toBytes();
+        const int result =
+            Unprivileged::run([&] { return SettingsFile::writeFile(path, expected) ? 0 : 1; });
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        QCOMPARE(result, 0);
+        QCOMPARE(contentOf(path), expected);
+        struct stat after
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("zozeduv.ini")});
+    }
+
+    void inPlaceRefusesANewFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(Unprivileged::own(dir.path()));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
+        const QString path = dir.filePath(QStringLiteral("zozeduv.ini"));
+        const int result =
+            Unprivileged::run([&] { return SettingsFile::writeFile(path, DefaultFile) ? 0 : 1; });
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        QCOMPARE(result, 1);
+        QCOMPARE(kindAt(path), QStringLiteral("nothing"));
+    }
+
+    // Texts of many megabytes come back byte for byte; fields that do not end within the
+    // reader's bound give the defaults.
+    void longTexts_data()
+    {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("10 MB ReservedText1 round-trips") << qint64(10'000'000) << true;
+        QTest::newRow("text ending just inside the bound") << ReadBound - 60 << true;
+        QTest::newRow("text running past the bound") << ReadBound << false;
+    }
+
+    void longTexts()
+    {
+        QFETCH(qint64, length);
+        QFETCH(bool, loads);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zozeduv.ini"));
+        QByteArray text(qsizetype(length), 'x');
+        for (qsizetype i = 0; i < text.size(); i += 997)
+            text[i] = char('a' + i % 26); // not all one byte, so a shift would show
+        const QByteArray bytes = exampleWithText(text);
+        QVERIFY(writeBytes(path, bytes));
+        FakeWindows windows;
+        LoadSettings(windows, path);
+        if (!loads) {
+            QCOMPARE(describe(current()), describe(Defaults));
+            return;
+        }
+        QVERIFY(clockState().ReservedText1 == text);
+        QCOMPARE(clockState().AlarmHour, int16_t(7));
+        windows.positions[0] = QPointF(750, 600);
+        const QString copy = dir.filePath(QStringLiteral("copy.ini"));
+        SaveSettings(windows, copy);
+        QCOMPARE(windows.writeErrors, 0);
+        QVERIFY(contentOf(copy) == bytes);
+    }
+
+    // A last field that the bound cuts in two is not taken for a whole one.
+    void lastFieldCutByTheBound()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zozeduv.ini"));
+        const QByteArray head = "600,750,0,7,30,0,1,1,0\r\n\"";
+        const QByteArray tail = "\"\r\n\"\"\r\n2,0,0,0,12345\r\n";
+        // The bound falls after "123" of the last field.
+        const qint64 textLength = ReadBound - head.size() - (tail.size() - 4);
+        QVERIFY(writeBytes(path, head + QByteArray(qsizetype(textLength), 't') + tail));
+        FakeWindows windows;
+        LoadSettings(windows, path);
+        QCOMPARE(describe(current()), describe(Defaults));
     }
 
     void missingDirectoryFails()
