@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
 
 namespace {
 
@@ -29,10 +30,20 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // One device pixel on each edge of the window as the screen has it. At a scale that is
+        // not whole a pixel of ours covers a pixel and a fraction of the screen's, and the
+        // platform rounds the window's size: the outline is drawn in the screen's own pixels,
+        // on the window's last row and column.
         QPainter painter(this);
-        painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        const qreal ratio = devicePixelRatioF();
+        const int width = qRound(this->width() * ratio);
+        const int height = qRound(this->height() * ratio);
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        const QColor colour = palette().color(QPalette::WindowText);
+        painter.fillRect(0, 0, width, 1, colour);
+        painter.fillRect(0, height - 1, width, 1, colour);
+        painter.fillRect(0, 0, 1, height, colour);
+        painter.fillRect(width - 1, 0, 1, height, colour);
     }
 };
 

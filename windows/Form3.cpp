@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <cmath>
 
 namespace {
 
@@ -42,6 +43,21 @@ QLabel *makePicture(QWidget *parent, const QString &name, double left, double to
     picture->move(WindowMetrics::pointFromTwips(left, top));
     picture->resize(pixmap.deviceIndependentSize().toSize());
     return picture;
+}
+
+// The pointing hand at the size of the screen's pixels. An X cursor is an image in the screen's
+// own pixels, hot spot included, so the picture is handed over as such, its hot spot scaled
+// with it.
+QCursor handCursor()
+{
+    const QString resource = QStringLiteral(":/images/hand.png");
+    const QPixmap drawn(resource);
+    QPixmap hand = WindowMetrics::picture(resource);
+    if (drawn.isNull() || hand.isNull())
+        return QCursor(Qt::PointingHandCursor);
+    hand.setDevicePixelRatio(1.0);
+    const double factor = double(hand.width()) / drawn.width();
+    return QCursor(hand, int(std::lround(HandHotX * factor)), int(std::lround(HandHotY * factor)));
 }
 
 } // namespace
@@ -86,7 +102,7 @@ Form3::Form3(QWidget *parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(
         QRect(WindowMetrics::pointFromTwips(3960, 120), WindowMetrics::sizeFromTwips(735, 375)));
-    Command1->setCursor(QCursor(QPixmap(QStringLiteral(":/images/hand.png")), HandHotX, HandHotY));
+    Command1->setCursor(handCursor());
     // The button answers only its Click: no other press or double-click reaches the window.
     Command1->setAttribute(Qt::WA_NoMousePropagation);
     Command1->hide();

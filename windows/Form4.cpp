@@ -60,7 +60,8 @@ QLabel *picture(QWidget *parent, const QString &name, const QString &resource, d
 {
     auto *box = new QLabel(parent);
     box->setObjectName(name);
-    const QPixmap pixmap(resource);
+    // Scaled as the character window's indicators, to keep the layout's twips.
+    const QPixmap pixmap = WindowMetrics::picture(resource);
     box->setPixmap(pixmap);
     box->move(WindowMetrics::pointFromTwips(left, top));
     box->resize(pixmap.isNull() ? WindowMetrics::sizeFromTwips(480, 480)
@@ -166,7 +167,7 @@ Form4::Form4(VoicePlayer *voice, QWidget *parent)
 
     Command1 = button<QPushButton>(this, QStringLiteral("Command1"), QString(),
                                    twipsRect(2040, 1920, 735, 615));
-    const QPixmap speaker(QStringLiteral(":/images/speaker.png"));
+    const QPixmap speaker = WindowMetrics::picture(QStringLiteral(":/images/speaker.png"));
     Command1->setIcon(QIcon(speaker));
     Command1->setIconSize(speaker.deviceIndependentSize().toSize());
 

@@ -58,7 +58,7 @@ FrmAbout::FrmAbout(QWidget *parent)
 
     picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
-    const QPixmap icon(iconFile);
+    const QPixmap icon = WindowMetrics::picture(iconFile);
     picIcon->setPixmap(icon);
     picIcon->move(WindowMetrics::pointFromTwips(240, 120));
     picIcon->resize(icon.isNull() ? WindowMetrics::sizeFromTwips(480, 480)

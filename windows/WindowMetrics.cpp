@@ -106,12 +106,32 @@ QPixmap picture(const QString &resource)
     const QPixmap drawn(resource);
     if (drawn.isNull())
         return drawn;
+    // The size in our pixels follows the twips; the screen may then show each of our pixels
+    // with several of its own.
     const double scale = PictureTwipsPerPixel / twipsPerPixel();
-    if (std::abs(scale - 1.0) < 1e-9)
-        return drawn;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
     const QSize size(int(std::lround(drawn.width() * scale)),
                      int(std::lround(drawn.height() * scale)));
-    return drawn.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize device(int(std::lround(size.width() * ratio)),
+                       int(std::lround(size.height() * ratio)));
+
+    // Beyond the 1x drawing's own pixels, the 2x drawing of the same picture, named NAME@2x.
+    QPixmap source = drawn;
+    if (device.width() > drawn.width() || device.height() > drawn.height()) {
+        const int dot = int(resource.lastIndexOf(QLatin1Char('.')));
+        const QString twice = dot < 0
+                                  ? resource + QStringLiteral("@2x")
+                                  : resource.left(dot) + QStringLiteral("@2x") + resource.mid(dot);
+        const QPixmap larger(twice);
+        if (!larger.isNull())
+            source = larger;
+    }
+    QPixmap result = source.size() == device
+                         ? source
+                         : source.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    result.setDevicePixelRatio(ratio);
+    return result;
 }
 
 QSize TextLabel::sizeHint() const

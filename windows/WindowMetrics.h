@@ -40,7 +40,9 @@ QStringList gothicFamilies();
 QFont gothicFont(double pointSize);
 
 // A picture drawn for 96 DPI (15 twips per pixel), at the size its pixels have in twips on
-// this screen.
+// this screen, in the screen's device pixels (its device pixel ratio set): where that takes
+// more pixels than the drawing has, from the drawing at twice the size (NAME@2x.png beside
+// NAME.png). Its deviceIndependentSize() is its size in the window.
 QPixmap picture(const QString &resource);
 
 // A label whose size follows its text as the clock's labels do: as wide as the text and as tall

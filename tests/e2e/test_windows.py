@@ -351,6 +351,47 @@ class WindowsTest(unittest.TestCase):
 
     # --- a high-DPI screen ---
 
+    def test_the_bar_frame_is_one_screen_pixel_on_each_edge_at_any_scale(self):
+        for scale, size in (("1", (161, 17)), ("1.25", (201, 21)), ("1.5", (242, 26)),
+                            ("2", (322, 34))):
+            with self.subTest(scale=scale):
+                self.directory = self.desktop.install(settings(600, 750, 0))
+                program = self.desktop.start(self.directory, extra_env={"QT_SCALE_FACTOR": scale})
+                bar = self.wait_shown(COMPACT)
+                wait_for(lambda: self.desktop.geometry(bar)[2:] == size, what=f"bar {size}")
+                width, height = size
+                wait_for(lambda: set(self.desktop.pixels(bar, (width - 2, 1, 1, height - 2)))
+                         == {GREEN}, what="the bar green inside its right edge")
+                for name, area, colours in (
+                        ("right edge", (width - 1, 0, 1, height), {BLACK}),
+                        ("bottom edge", (0, height - 1, width, 1), {BLACK}),
+                        ("left edge", (0, 0, 1, height), {BLACK}),
+                        ("top edge", (0, 0, width, 1), {BLACK}),
+                        ("inside the bottom edge", (1, height - 2, width - 2, 1), {GREEN}),
+                        ("inside the left edge", (1, 1, 1, height - 2), {GREEN})):
+                    self.assertEqual(set(self.desktop.pixels(bar, area)), colours, name)
+                self.desktop.close(COMPACT)
+                self.assertEqual(program.wait(timeout=10), 0)
+
+    def test_the_mascot_has_the_screen_pixels_of_its_drawing_at_scale_1_and_2(self):
+        images = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                              "resources", "images")
+        for scale, picture, side in (("1", "mascot.png", 105), ("2", "mascot@2x.png", 210)):
+            with self.subTest(scale=scale):
+                drawn = subprocess.run(["convert", os.path.join(images, picture), "-depth", "8",
+                                        "rgb:-"], capture_output=True, check=True).stdout
+                drawn = [tuple(drawn[i:i + 3]) for i in range(0, len(drawn), 3)]
+                self.assertEqual(len(drawn), side * side)
+                self.directory = self.desktop.install(settings(1200, 1500, 1))
+                program = self.desktop.start(self.directory, extra_env={"QT_SCALE_FACTOR": scale})
+                window = self.wait_shown(CHARACTER)
+                # The photograph at 120, 120 twips: 8, 8 of our pixels.
+                at = 8 * int(scale)
+                wait_for(lambda: self.desktop.pixels(window, (at, at, side, side)) == drawn,
+                         what=f"the mascot's {side}-pixel drawing on the screen")
+                self.desktop.close(CHARACTER)
+                self.assertEqual(program.wait(timeout=10), 0)
+
     def test_sizes_follow_the_screen_dpi(self):
         directory = self.desktop.install(settings(1200, 1500, 1))
         self.directory = directory
