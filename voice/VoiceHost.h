@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class VoiceHost
 {
@@ -11,6 +12,7 @@ public:
     // The native handle of the compact window, which the sound library opens for.
     virtual int32_t soundWindowHandle() = 0;
     virtual void beep() = 0;
-    // Runs pending events, then blocks for new ones for at most maxWaitMs milliseconds.
-    virtual void waitForEvents(int maxWaitMs) = 0;
+    // Runs events in one event loop until `ended` gives true. It is first asked after
+    // firstCheckMs (0: once the events pending now have run), then every pollMs.
+    virtual void waitForEnd(int firstCheckMs, int pollMs, const std::function<bool()> &ended) = 0;
 };

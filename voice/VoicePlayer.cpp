@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -24,7 +25,37 @@ QByteArray clipBytes(const QString &name)
     return file.readAll();
 }
 
+uint32_t readU32(const QByteArray &bytes, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData() + at);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 } // namespace
+
+int VoicePlayer::clipLengthMs(const QByteArray &image)
+{
+    if (image.size() < 12 || !image.startsWith("RIFF") || image.mid(8, 4) != "WAVE")
+        return 0;
+    uint32_t bytesPerSecond = 0;
+    qsizetype at = 12;
+    while (at + 8 <= image.size()) {
+        const QByteArray tag = image.mid(at, 4);
+        const uint32_t size = readU32(image, at + 4);
+        const qsizetype body = at + 8;
+        if (tag == "fmt " && size >= 16 && body + 16 <= image.size()) {
+            bytesPerSecond = readU32(image, body + 8);
+        } else if (tag == "data") {
+            if (bytesPerSecond == 0)
+                return 0;
+            // A data size running past the image counts what is there.
+            const qint64 length = std::min<qint64>(size, image.size() - body);
+            return int((length * 1000 + bytesPerSecond - 1) / bytesPerSecond);
+        }
+        at = body + qsizetype(size) + (size & 1);
+    }
+    return 0;
+}
 
 VoicePlayer::VoicePlayer(SoundLibrary &library, VoiceHost &host, const Clock &clock)
     : m_library(library), m_host(host), m_clock(clock)
@@ -71,13 +102,11 @@ void VoicePlayer::PlayVoice()
     m_library.dsPlay(s.AlarmBuffer);
 
     m_waiting = true;
-    int16_t playing = 0;
-    do {
-        playing = m_library.dsIsPlaying(s.AlarmBuffer) != 0 ? 1 : 0;
-        // Sleeping in the event loop between polls keeps the program responsive without
-        // spinning a processor core for the length of the clip.
-        m_host.waitForEvents(playing != 0 ? PollIntervalMs : 0);
-    } while (playing != 0);
+    // Events run in one event loop for the clip's length, then the library is asked until it
+    // confirms the end; a buffer that does not play is done once the pending events have run.
+    const bool playing = m_library.dsIsPlaying(s.AlarmBuffer) != 0;
+    m_host.waitForEnd(playing ? clipLengthMs(bytes) : 0, ConfirmPollMs,
+                      [this, &s] { return m_library.dsIsPlaying(s.AlarmBuffer) == 0; });
     m_waiting = false;
 
     m_library.dsFree(s.AlarmBuffer);

@@ -6,6 +6,7 @@
 #include <QString>
 
 class Clock;
+class QByteArray;
 class SoundLibrary;
 class VoiceHost;
 
@@ -25,8 +26,12 @@ public:
 
     bool isWaiting() const { return m_waiting; }
 
-    // The longest the wait for a clip's end sleeps before polling the library again.
-    static constexpr int PollIntervalMs = 10;
+    // The wait for a clip's end asks the library first when the clip's length has passed,
+    // then at this interval until the library says it has ended.
+    static constexpr int ConfirmPollMs = 2;
+
+    // Milliseconds of sound in a WAV image, rounded up; 0 for an image it cannot read.
+    static int clipLengthMs(const QByteArray &image);
 
 private:
     SoundLibrary &m_library;

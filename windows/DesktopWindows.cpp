@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -394,13 +395,20 @@ void DesktopWindows::beep()
     QApplication::beep();
 }
 
-void DesktopWindows::waitForEvents(int maxWaitMs)
+void DesktopWindows::waitForEnd(int firstCheckMs, int pollMs, const std::function<bool()> &ended)
 {
-    if (maxWaitMs <= 0) {
-        QCoreApplication::processEvents();
-        return;
-    }
+    // One loop and one timer for the whole wait: the loop sleeps until an event or the timer
+    // comes, and the timer asks again only once the end is due.
     QEventLoop loop;
-    QTimer::singleShot(maxWaitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QTimer check;
+    check.setSingleShot(true);
+    check.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (ended())
+            loop.quit();
+        else
+            check.start(pollMs);
+    });
+    check.start(std::max(0, firstCheckMs));
     loop.exec();
 }

@@ -69,7 +69,7 @@ public:
     // VoiceHost
     int32_t soundWindowHandle() override;
     void beep() override;
-    void waitForEvents(int maxWaitMs) override;
+    void waitForEnd(int firstCheckMs, int pollMs, const std::function<bool()> &ended) override;
 
 private:
     void form2Activated();

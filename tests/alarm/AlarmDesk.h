@@ -93,10 +93,13 @@ public:
         ++beeps;
         log << QStringLiteral("beep");
     }
-    void waitForEvents(int) override
+    // Events run, then the end is asked, until it comes; no time passes.
+    void waitForEnd(int, int, const std::function<bool()> &ended) override
     {
-        if (onEvents)
-            onEvents();
+        do {
+            if (onEvents)
+                onEvents();
+        } while (!ended());
     }
 
     // Not asked for by the alarm or the chime.

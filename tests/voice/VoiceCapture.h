@@ -10,21 +10,30 @@
 
 namespace VoiceCapture {
 
-// The program's way of waiting for a clip: events run, and the wait sleeps in the event loop
-// up to the player's poll interval.
+// The program's way of waiting for a clip: one event loop, with one timer that asks for the
+// end once it is due and then at the poll interval.
 class EventLoopHost final : public VoiceHost
 {
 public:
     int beeps = 0;
-    int pumps = 0;
+    int waits = 0;
 
     int32_t soundWindowHandle() override { return 0x3c00007; }
     void beep() override { ++beeps; }
-    void waitForEvents(int maxWaitMs) override
+    void waitForEnd(int firstCheckMs, int pollMs, const std::function<bool()> &ended) override
     {
-        ++pumps;
+        ++waits;
         QEventLoop loop;
-        QTimer::singleShot(maxWaitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QTimer check;
+        check.setSingleShot(true);
+        check.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (ended())
+                loop.quit();
+            else
+                check.start(pollMs);
+        });
+        check.start(firstCheckMs);
         loop.exec();
     }
 };

@@ -93,7 +93,7 @@ void TestVoiceNoSound::everyRequestBeepsOnce()
     QCOMPARE(host.beeps, 3);
 
     // Returned at once, without waiting on events, and with both buffers as they were.
-    QCOMPARE(host.pumps, 0);
+    QCOMPARE(host.waits, 0);
     QCOMPARE(clockState().AlarmBuffer, Untouched);
     QCOMPARE(clockState().ChimeBuffer, Untouched + 1);
     QVERIFY(!player.isWaiting());

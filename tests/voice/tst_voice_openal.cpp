@@ -93,7 +93,7 @@ void TestVoiceOpenAL::init()
 {
     clockState() = ClockState{};
     m_host.beeps = 0;
-    m_host.pumps = 0;
+    m_host.waits = 0;
     QFile::remove(m_capture);
 }
 
@@ -121,8 +121,8 @@ void TestVoiceOpenAL::pumpUntilSilent(int32_t &buffer)
 {
     // Only a guard against a clip that never ends; nothing is judged by the time taken.
     QDeadlineTimer guard(10000);
-    while (m_library->dsIsPlaying(buffer) != 0 && !guard.hasExpired())
-        m_host.waitForEvents(10);
+    m_host.waitForEnd(0, 10,
+                      [&] { return m_library->dsIsPlaying(buffer) == 0 || guard.hasExpired(); });
     QCOMPARE(m_library->dsIsPlaying(buffer), 0);
 }
 
@@ -151,8 +151,8 @@ void TestVoiceOpenAL::fixedVoiceReachesTheDevice()
         QVERIFY(!libraryIsOpen());
     }
     QCOMPARE(m_host.beeps, 0);
-    // It waited in the event loop for the clip to end.
-    QVERIFY(m_host.pumps > 3);
+    // It waited in the event loop for each clip to end, one wait per playing.
+    QCOMPARE(m_host.waits, 3);
 }
 
 void TestVoiceOpenAL::randomVoiceGivesBothClips()
@@ -193,7 +193,7 @@ void TestVoiceOpenAL::chimePlaysWithoutBlocking()
     QVERIFY(m_player->StartChimeVoice());
     // Back before the clip has ended, and without having waited on events.
     QVERIFY(m_library->dsIsPlaying(clockState().ChimeBuffer) != 0);
-    QCOMPARE(m_host.pumps, 0);
+    QCOMPARE(m_host.waits, 0);
 
     pumpUntilSilent(clockState().ChimeBuffer);
     m_player->ReleaseChimeVoice();

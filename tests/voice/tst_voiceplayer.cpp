@@ -110,17 +110,15 @@ public:
         m_log << QStringLiteral("beep");
         m_windows.beep();
     }
-    void waitForEvents(int maxWaitMs) override
+    void waitForEnd(int firstCheckMs, int pollMs, const std::function<bool()> &ended) override
     {
-        // Sleeping up to the poll interval is the point of the wait; longer would make the
-        // alarm's Stop button late, and none at all while playing would spin.
-        if (maxWaitMs == 0)
+        m_log << QStringLiteral("wait, first check after %1 ms, then every %2 ms")
+                     .arg(firstCheckMs)
+                     .arg(pollMs);
+        m_windows.waitForEnd(firstCheckMs, pollMs, [&] {
             m_log << QStringLiteral("events");
-        else if (maxWaitMs > 0 && maxWaitMs <= 10)
-            m_log << QStringLiteral("events, sleeping up to 10 ms");
-        else
-            m_log << QStringLiteral("events, sleeping %1 ms").arg(maxWaitMs);
-        m_windows.waitForEvents(maxWaitMs);
+            return ended();
+        });
     }
 
 private:
@@ -205,6 +203,8 @@ private slots:
     void cannotOpenBeepsOnly();
     void requestDuringWait_data();
     void requestDuringWait();
+    void clipLength_data();
+    void clipLength();
 };
 
 void TestVoicePlayer::initTestCase()
@@ -261,15 +261,20 @@ void TestVoicePlayer::playVoiceCallOrder()
     }
     expected << QStringLiteral("dsCreateRes %1 1 -> 1").arg(clip)
              << QStringLiteral("dsPlay AlarmBuffer=1");
-    for (int i = 0; i < polls; ++i) {
-        expected << QStringLiteral("dsIsPlaying AlarmBuffer=1 -> 1")
-                 << QStringLiteral("events, sleeping up to 10 ms");
-    }
-    // The flag read before the last pump says the clip has ended; the pump still runs once.
-    expected << QStringLiteral("dsIsPlaying AlarmBuffer=1 -> 0") << QStringLiteral("events")
+    // Asked once as it starts; a clip that plays is waited for in one loop whose first check
+    // comes after the clip's length, then the library is asked at each check until it ends.
+    // A buffer that does not play is done once the pending events have run.
+    const int lengthMs = clip == QLatin1String("MIPO01") ? 749 : 286;
+    expected << QStringLiteral("dsIsPlaying AlarmBuffer=1 -> %1").arg(polls > 0 ? 1 : 0)
+             << QStringLiteral("wait, first check after %1 ms, then every %2 ms")
+                    .arg(polls > 0 ? lengthMs : 0)
+                    .arg(VoicePlayer::ConfirmPollMs);
+    for (int i = 1; i < polls; ++i)
+        expected << QStringLiteral("events") << QStringLiteral("dsIsPlaying AlarmBuffer=1 -> 1");
+    expected << QStringLiteral("events") << QStringLiteral("dsIsPlaying AlarmBuffer=1 -> 0")
              << QStringLiteral("dsFree AlarmBuffer=1") << QStringLiteral("dsQuit");
     QCOMPARE(rig.log, expected);
-    QCOMPARE(eventsWhileOpen, polls + 1);
+    QCOMPARE(eventsWhileOpen, std::max(polls, 1));
     QCOMPARE(rig.fake.openCount, 0);
     QVERIFY(rig.fake.live.empty());
     QCOMPARE(clockState().AlarmBuffer, 1); // keeps the last handle
@@ -502,9 +507,9 @@ void TestVoicePlayer::requestDuringWait_data()
 
     QTest::newRow("preview pressed again at once") << Nested::PlayVoice << 0 << 0;
     QTest::newRow("alarm second in every pump") << Nested::PlayVoice << -1 << 2;
-    QTest::newRow("request in the pump after the end") << Nested::PlayVoice << 4 << 1;
+    QTest::newRow("request in the wait's last pump") << Nested::PlayVoice << 3 << 1;
     QTest::newRow("hour's chime held across the wait") << Nested::ChimeStartThenRelease << 1 << 0;
-    QTest::newRow("chime ends after the clip") << Nested::ChimeStartThenRelease << 4 << 2;
+    QTest::newRow("chime ends after the clip") << Nested::ChimeStartThenRelease << 3 << 2;
 }
 
 void TestVoicePlayer::requestDuringWait()
@@ -513,7 +518,7 @@ void TestVoicePlayer::requestDuringWait()
     QFETCH(int, atPump);
     QFETCH(int, voiceIndex);
     Rig rig;
-    rig.fake.pollsPerClip = 4; // pumps 0 to 3 while playing, pump 4 after the end
+    rig.fake.pollsPerClip = 4; // the check as it starts, then pumps 0 to 3, the last at its end
     clockState().VoiceIndex = static_cast<int16_t>(voiceIndex);
     int pump = 0;
     bool chimeHeld = false;
@@ -536,7 +541,7 @@ void TestVoicePlayer::requestDuringWait()
     if (chimeHeld)
         rig.player.ReleaseChimeVoice();
 
-    QCOMPARE(pump, 5);
+    QCOMPARE(pump, 4);
     // The outer wait polled its own clip to the end, never one that had been freed.
     QCOMPARE(rig.count(QStringLiteral("dsIsPlaying AlarmBuffer=1 ")), 5);
     QCOMPARE(rig.count(QStringLiteral("dsIsPlaying ")), 5);
@@ -566,6 +571,57 @@ void TestVoicePlayer::requestDuringWait()
     QCOMPARE(rig.log.at(before), QStringLiteral("dsInit2 %1 2").arg(rig.windowHandle()));
     QCOMPARE(rig.log.last(), QStringLiteral("dsQuit"));
     QCOMPARE(rig.fake.openCount, 0);
+}
+
+namespace {
+
+// A WAV image of the clips' format around `samples` sample bytes, with an optional chunk
+// before the data and a data size that may differ from what follows.
+QByteArray wavImage(int samples, uint32_t rate, const QByteArray &extraChunk = {},
+                    int statedSize = -1)
+{
+    auto u32 = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char((v >> (8 * i)) & 0xff);
+        return b;
+    };
+    QByteArray fmt =
+        QByteArray::fromHex("01000100") + u32(rate) + u32(rate) + QByteArray::fromHex("01000800");
+    QByteArray body = "WAVE" + QByteArray("fmt ") + u32(16) + fmt + extraChunk + "data" +
+                      u32(statedSize < 0 ? uint32_t(samples) : uint32_t(statedSize)) +
+                      QByteArray(samples, char(128));
+    return "RIFF" + u32(uint32_t(body.size())) + body;
+}
+
+} // namespace
+
+void TestVoicePlayer::clipLength_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("ms");
+
+    QTest::newRow("MIPO01, 8256 samples at 11025 Hz") << sourceClip("MIPO01") << 749;
+    QTest::newRow("MIPO02, 3152 samples at 11025 Hz") << sourceClip("MIPO02") << 286;
+    QTest::newRow("exactly one second") << wavImage(11025, 11025) << 1000;
+    QTest::newRow("one sample rounds up") << wavImage(1, 11025) << 1;
+    QTest::newRow("no samples") << wavImage(0, 11025) << 0;
+    QTest::newRow("an odd-sized chunk before the data")
+        << wavImage(2205, 22050, QByteArray("LIST") + QByteArray::fromHex("0300000061626300"))
+        << 100;
+    QTest::newRow("data size past the image's end counts what is there")
+        << wavImage(1103, 11025, {}, 1000000) << 101;
+    QTest::newRow("a rate of 0") << wavImage(100, 0) << 0;
+    QTest::newRow("not a WAV image") << QByteArray::fromHex("4d54686400000006") << 0;
+    QTest::newRow("cut off in the header") << sourceClip("MIPO01").left(30) << 0;
+    QTest::newRow("empty") << QByteArray() << 0;
+}
+
+void TestVoicePlayer::clipLength()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(int, ms);
+    QCOMPARE(VoicePlayer::clipLengthMs(image), ms);
 }
 
 QTEST_GUILESS_MAIN(TestVoicePlayer)
