@@ -16,15 +16,17 @@
 
 namespace {
 
-// Window positions and always-on-top need X11, so under Wayland the clock runs through
-// XWayland unless the user chose a platform. Without a display, say so in one line instead
+// Window positions and always-on-top need X11, so the clock runs through XWayland even when
+// native Wayland is asked for. Without a display or Qt's X11 plugin, say so in one line instead
 // of letting Qt abort.
 bool choosePlatform()
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    const QString problem = DisplayProbe::problem();
+    const DisplayProbe::PlatformChoice choice =
+        DisplayProbe::choosePlatform(qgetenv("QT_QPA_PLATFORM"));
+    if (choice.waylandRefused)
+        std::fprintf(stderr, "%s\n", qPrintable(DisplayProbe::waylandRefusedLine()));
+    qputenv("QT_QPA_PLATFORM", choice.platform);
+    const QString problem = DisplayProbe::problem(choice.platform);
     if (!problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return false;

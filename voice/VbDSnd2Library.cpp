@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 #include <dlfcn.h>
 
 namespace {
@@ -34,9 +35,11 @@ struct VbDSnd2Library::Routines
 
 namespace {
 
-template <typename F> bool resolve(void *handle, const char *name, F &out)
+template <typename F> bool resolve(void *handle, const char *name, F &out, QString &missing)
 {
     out = reinterpret_cast<F>(::dlsym(handle, name));
+    if (out == nullptr && missing.isEmpty())
+        missing = QString::fromLatin1(name);
     return out != nullptr;
 }
 
@@ -47,18 +50,25 @@ VbDSnd2Library::VbDSnd2Library(const QString &directory)
     const QString path = QDir(directory).absoluteFilePath(QString::fromLatin1(FileName));
     std::unique_ptr<void, DlCloser> handle(
         ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL));
-    if (!handle)
+    if (!handle) {
+        m_unavailable = QStringLiteral("the sound library cannot be loaded (%1)")
+                            .arg(QString::fromLocal8Bit(::dlerror()));
         return;
+    }
     auto routines = std::make_unique<Routines>();
     void *h = handle.get();
-    const bool complete =
-        resolve(h, "dsInit2", routines->init2) &&
-        resolve(h, "dsSetGlobalFocus", routines->setGlobalFocus) &&
-        resolve(h, "dsCreateRes", routines->createRes) && resolve(h, "dsPlay", routines->play) &&
-        resolve(h, "dsIsPlaying", routines->isPlaying) && resolve(h, "dsFree", routines->free) &&
-        resolve(h, "dsQuit", routines->quit);
-    if (!complete)
+    QString missing;
+    const bool complete = resolve(h, "dsInit2", routines->init2, missing) &&
+                          resolve(h, "dsSetGlobalFocus", routines->setGlobalFocus, missing) &&
+                          resolve(h, "dsCreateRes", routines->createRes, missing) &&
+                          resolve(h, "dsPlay", routines->play, missing) &&
+                          resolve(h, "dsIsPlaying", routines->isPlaying, missing) &&
+                          resolve(h, "dsFree", routines->free, missing) &&
+                          resolve(h, "dsQuit", routines->quit, missing);
+    if (!complete) {
+        m_unavailable = QStringLiteral("the sound library %1 lacks %2").arg(path, missing);
         return;
+    }
     routines->handle = std::move(handle);
     m_routines = std::move(routines);
 }
@@ -72,7 +82,15 @@ bool VbDSnd2Library::isLoaded() const
 
 int32_t VbDSnd2Library::dsInit2(int32_t windowHandle, int32_t flags)
 {
-    return m_routines ? m_routines->init2(windowHandle, flags) : 0;
+    const int32_t opened = m_routines ? m_routines->init2(windowHandle, flags) : 0;
+    // Said once: the greeting, every alarm second and every chime would otherwise repeat it.
+    if (opened == 0 && !m_saidNoSound) {
+        m_saidNoSound = true;
+        const QString why =
+            m_routines ? QStringLiteral("no sound device can be opened") : m_unavailable;
+        std::fprintf(stderr, "zozeduv: %s; the voice falls back to the beep.\n", qPrintable(why));
+    }
+    return opened;
 }
 
 void VbDSnd2Library::dsSetGlobalFocus(int32_t on)

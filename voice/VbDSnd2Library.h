@@ -10,7 +10,8 @@ class VbDSnd2Library final : public SoundLibrary
 {
 public:
     // Loads directory/libVbDSnd2.so. When the file is missing or lacks a routine, every
-    // dsInit2 gives 0, so each playing becomes a beep and the clock runs on.
+    // dsInit2 gives 0, so each playing becomes a beep and the clock runs on. The first dsInit2
+    // that gives 0 says so, and why, in one line on stderr.
     explicit VbDSnd2Library(const QString &directory);
     ~VbDSnd2Library() override;
 
@@ -29,4 +30,6 @@ public:
 private:
     struct Routines;
     std::unique_ptr<Routines> m_routines;
+    QString m_unavailable;
+    bool m_saidNoSound = false;
 };

@@ -7,6 +7,8 @@
 #include <AL/alc.h>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <limits>
 #include <map>
 #include <memory>
@@ -206,6 +208,35 @@ private:
     int32_t m_lastHandle = 0;
 };
 
+// ALSA's error callback (snd_lib_error_handler_t), spelled out so that the library needs no
+// ALSA headers: OpenAL Soft loads ALSA itself, at run time, when it has no sound server.
+using AlsaErrorHandler = void (*)(const char *file, int line, const char *function, int err,
+                                  const char *format, ...);
+
+void ignoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
+
+// With no sound server OpenAL Soft tries ALSA, and both print every failure on stderr (nine
+// lines on a machine without a sound card) although the caller copes: it beeps instead, and says
+// so once. OpenAL reads its log level at its first call, so this runs before that; a level the
+// user set is kept. ALSA is loaded here first, so OpenAL later gets this same copy of it, with
+// the handler set. The library is never unloaded (-z nodelete), so the handler stays valid.
+void quietenSoundBackEnds()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    void *alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr)
+        return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    const auto setHandler =
+        reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr)
+        setHandler(ignoreAlsaError);
+}
+
 LibraryState &libraryState()
 {
     static LibraryState state;
@@ -218,6 +249,7 @@ extern "C" {
 
 int32_t dsInit2(int32_t /*windowHandle*/, int32_t /*flags*/)
 {
+    quietenSoundBackEnds();
     return libraryState().open() ? 1 : 0;
 }
 
