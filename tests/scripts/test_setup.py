@@ -1,0 +1,74 @@
+"""scripts/setup and scripts/run on a copy of the source tree: over a build/ that CMake made
+earlier with its default generator, building only the program and its sound library, and with
+nothing but the program's own output once everything is built."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def copy_sources(target):
+    """The tracked files of the tree, as a fresh clone has them."""
+    listed = subprocess.run(["git", "-C", ROOT, "ls-files", "-z"], capture_output=True,
+                            check=True).stdout.split(b"\0")
+    for name in filter(None, (n.decode() for n in listed)):
+        source = os.path.join(ROOT, name)
+        if not os.path.lexists(source):
+            continue
+        os.makedirs(os.path.dirname(os.path.join(target, name)), exist_ok=True)
+        shutil.copy2(source, os.path.join(target, name), follow_symlinks=False)
+
+
+class SetupTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="zozeduv-setup-")
+        self.tree = os.path.join(self.tmp, "tree")
+        copy_sources(self.tree)
+        self.env = dict(os.environ)
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            self.env.pop(key, None)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def run_script(self, *args):
+        return subprocess.run([os.path.join(self.tree, "scripts", args[0])] + list(args[1:]),
+                              cwd=self.tree, env=self.env, capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=1200)
+
+    def test_run_over_a_build_made_with_the_default_generator(self):
+        subprocess.run(["cmake", "-S", self.tree, "-B", os.path.join(self.tree, "build")],
+                       env=self.env, capture_output=True, check=True)
+        with open(os.path.join(self.tree, "build", "CMakeCache.txt")) as f:
+            self.assertIn("CMAKE_GENERATOR:INTERNAL=Unix Makefiles", f.read())
+
+        first = self.run_script("setup", "run")
+        self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
+        build = os.path.join(self.tree, "build")
+        self.assertTrue(os.path.isfile(os.path.join(build, "zozeduv")))
+        self.assertTrue(os.path.isfile(os.path.join(build, "libVbDSnd2.so")))
+        # Only the program and its library: no test and no benchmark was built.
+        built = [n for n in os.listdir(build) if n.startswith(("tst_", "voice_bench"))]
+        self.assertEqual(built, [])
+
+        # Warm: the program's own line (it has no display here) and nothing else.
+        warm = self.run_script("run")
+        self.assertEqual(warm.returncode, 1)
+        self.assertEqual(warm.stdout, "")
+        self.assertEqual(warm.stderr, "zozeduv: no display to open: DISPLAY is not set.\n")
+
+    def test_a_new_build_uses_ninja_and_a_warm_one_says_nothing(self):
+        first = self.run_script("setup", "run")
+        self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
+        with open(os.path.join(self.tree, "build", "CMakeCache.txt")) as f:
+            self.assertIn("CMAKE_GENERATOR:INTERNAL=Ninja", f.read())
+        warm = self.run_script("setup", "run")
+        self.assertEqual((warm.returncode, warm.stdout, warm.stderr), (0, "", ""))
+
+
+if __name__ == "__main__":
+    unittest.main()
