@@ -1,6 +1,7 @@
 """A real X desktop for end-to-end tests: Xvfb with the openbox window manager, the program
 copied into a fresh directory, and the tools a person's hands would be (xdotool, wmctrl)."""
 
+import glob
 import os
 import re
 import shutil
@@ -29,6 +30,47 @@ def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting for {what}")
         time.sleep(interval)
+
+
+def local_epoch(when):
+    """Seconds since the epoch of a local time "YYYY-MM-DD HH:MM:SS", with an optional fraction."""
+    whole, _, fraction = when.lstrip("@").partition(".")
+    return time.mktime(time.strptime(whole, "%Y-%m-%d %H:%M:%S")) + float("0." + (fraction or "0"))
+
+
+class FakedClock:
+    """The program's wall clock through libfaketime: the faked time is the real time plus an
+    offset kept in a file that the library reads again at every reading of the clock. A test
+    therefore knows the program's time at every moment and can move it while the program runs,
+    for example only once the greeting has ended."""
+
+    LIBRARY = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or ["libfaketime.so.1"])[0]
+
+    def __init__(self, directory, when):
+        self.path = os.path.join(directory, "faketime.rc")
+        self.set(when)
+
+    def set(self, when):
+        """Makes it now the local time when ("YYYY-MM-DD HH:MM:SS[.fraction]")."""
+        self.offset = local_epoch(when) - time.time()
+        # Written aside and renamed, so the library never reads half a line.
+        with open(self.path + ".new", "w") as f:
+            f.write(f"{self.offset:+.6f}\n")
+        os.replace(self.path + ".new", self.path)
+
+    def now(self):
+        """The program's time now, in seconds since the epoch."""
+        return time.time() + self.offset
+
+    def real(self, when):
+        """The real time.time() at which the program's clock shows the local time when."""
+        return local_epoch(when) - self.offset
+
+    def env(self):
+        # The library itself, without the faketime wrapper, which would keep shared memory that
+        # outlives a killed program; the monotonic clock stays real, as Qt's timers need.
+        return {"LD_PRELOAD": self.LIBRARY, "FAKETIME_TIMESTAMP_FILE": self.path,
+                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
 
 
 class Desktop:
@@ -97,14 +139,18 @@ class Desktop:
         if extra_env:
             env.update(extra_env)
         args = [os.path.join(directory, "zozeduv")]
+        clock = None
         if faketime:
-            env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
-            args = ["faketime", "-f", faketime] + args
+            # The program's clock starts at that local time ("@YYYY-MM-DD HH:MM:SS").
+            clock = FakedClock(directory, faketime)
+            env.pop("FAKETIME", None)
+            env.update(clock.env())
         log_path = os.path.join(directory, "program.log")
         with open(log_path, "wb") as log:
             process = subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT,
                                        stdin=subprocess.DEVNULL)
         process.log_path = log_path
+        process.clock = clock
         self.programs.append(process)
         return process
 
@@ -199,15 +245,6 @@ class Desktop:
             if process.poll() is None:
                 process.kill()
                 process.wait()
-            # The faketime wrapper keeps a shared-memory segment and a semaphore named after its
-            # process id and removes them only when it exits by itself; a killed wrapper leaves
-            # them behind, and a later wrapper with the same id then fails to start.
-            if process.args and process.args[0] == "faketime":
-                for leftover in (f"faketime_shm_{process.pid}", f"sem.faketime_sem_{process.pid}"):
-                    try:
-                        os.unlink(os.path.join("/dev/shm", leftover))
-                    except FileNotFoundError:
-                        pass
         for process in (self.openbox, self.xvfb):
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)

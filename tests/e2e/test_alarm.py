@@ -37,6 +37,7 @@ class Playing:
         self.data = bytearray()
         self.arrivals = []  # (time.time(), bytes so far) at each read
         self.closed = None
+        self.closed_wall = None
 
     def header_size(self):
         """Bytes up to the samples, which follow the header's data tag and its size field (left
@@ -100,6 +101,7 @@ class FifoCapture:
                 playing.arrivals.append((time.time(), len(playing.data)))
             os.close(fd)
             playing.closed = time.monotonic()
+            playing.closed_wall = time.time()
             if not self._stopping:
                 with self._lock:
                     self.playings.append(playing)
@@ -138,12 +140,18 @@ class AlarmTest(unittest.TestCase):
             self.capture.stop()
 
     def start(self, settings, fake_start):
+        """Starts the program with its clock at fake_start, far enough ahead of the moment under
+        test that the greeting can end however slowly the program starts."""
         directory = self.desktop.install(settings)
         self.capture = FifoCapture(directory)
-        started = time.monotonic()
         program = self.desktop.start(directory, extra_env=self.capture.env,
                                      faketime=f"@{fake_start}")
-        return program, started
+        return program, program.clock
+
+    def wait_for_greeting(self):
+        """The greeting has played and its device is shut again."""
+        wait_for(lambda: len(self.capture.finished()) >= 1, timeout=60, what="the greeting")
+        return self.capture.finished()[0]
 
     def check_faked(self, window):
         """The program itself, not only the faketime wrapper, runs with libfaketime loaded."""
@@ -157,38 +165,42 @@ class AlarmTest(unittest.TestCase):
     def test_alarm_in_compact_mode_rings_every_second_until_stop(self):
         # Compact bar at 40, 50 px; alarm 07:00:00 on; chime off; first voice.
         settings = b"600,750,0,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
-        program, _ = self.start(settings, "2026-12-18 06:59:57")
+        program, clock = self.start(settings, "2026-12-18 06:58:00")
         compact = self.desktop.find_window(COMPACT)
         self.check_faked(compact)
-        wait_for(lambda: len(self.capture.finished()) >= 1, timeout=10, what="the greeting")
+        self.wait_for_greeting()
+        self.assertEqual(self.desktop.visible_windows(CHARACTER), [])
 
-        window = self.desktop.find_window(CHARACTER, timeout=10)
+        # Only now the alarm second comes, a second and a half from here.
+        clock.set("2026-12-18 06:59:58.5")
+        seven = clock.real("2026-12-18 07:00:00")
+        window = self.desktop.find_window(CHARACTER, timeout=30)
         self.assertEqual(self.desktop.visible_windows(COMPACT), [])
         wait_for(lambda: self.desktop.frame(window) == (50, 40), what="the character window at the bar's place")
         wait_for(lambda: self.share(window, STOP_BUTTON, PINK) < 0.5, what="the Stop button")
         wait_for(lambda: self.share(window, TIME_LABEL, ORANGE) > 0.3, what="the orange flash")
 
-        # The greeting, then one playing for each of three alarm seconds, a second apart.
-        wait_for(lambda: len(self.capture.finished()) >= 4, timeout=10, what="three alarm seconds")
+        # After the greeting, one playing in each of the alarm's first three seconds.
+        wait_for(lambda: len(self.capture.finished()) >= 4, timeout=30, what="three alarm seconds")
         playings = self.capture.finished()
         alarm = playings[1:4]
         for playing in alarm:
             self.assertIsNotNone(playing.loud_span(), playing)
-        gaps = [b.opened - a.opened for a, b in zip(alarm, alarm[1:])]
-        for gap in gaps:
-            self.assertAlmostEqual(gap, 1.0, delta=0.3, msg=f"{alarm}")
+        seconds = [int(playing.opened_wall - seven) for playing in alarm]
+        self.assertEqual(seconds, [0, 1, 2], f"{alarm}")
 
         # Click Stop in the middle of a ringing second, while no playing is about to begin.
-        wait_for(lambda: 0.3 < (time.monotonic() - self.capture.finished()[-1].opened) % 1.0 < 0.6,
-                 interval=0.01, what="mid-second")
+        wait_for(lambda: 0.3 < clock.now() % 1.0 < 0.6, interval=0.01, what="mid-second")
         x, y, width, height = STOP_BUTTON
         self.desktop.run(["xdotool", "mousemove", "--window", str(window),
                           str(x + width // 2), str(y + height // 2), "click", "1"])
-        clicked = time.monotonic()
+        clicked = time.time()
         wait_for(lambda: self.share(window, STOP_BUTTON, PINK) > 0.95, what="the Stop button hidden")
         wait_for(lambda: self.share(window, TIME_LABEL, CYAN) > 0.3, what="cyan labels")
-        time.sleep(2.5)
-        after = [p for p in self.capture.finished() if p.opened > clicked]
+        # Two and a half seconds of the program's clock with no ringing.
+        quiet_until = clock.now() + 2.5
+        wait_for(lambda: clock.now() > quiet_until, timeout=30, what="quiet seconds")
+        after = [p for p in self.capture.finished() if p.opened_wall > clicked]
         self.assertEqual(after, [])
         self.assertGreater(self.share(window, TIME_LABEL, CYAN), 0.3)
         self.assertIsNone(program.poll())
@@ -246,23 +258,26 @@ class AlarmTest(unittest.TestCase):
     def test_chime_at_eight_plays_once(self):
         # Character window; alarm off; chime on; first voice.
         settings = b"0,0,1,0,0,0,0,1,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
-        program, started = self.start(settings, "2026-12-18 07:59:58")
+        program, clock = self.start(settings, "2026-12-18 07:58:00")
         window = self.desktop.find_window(CHARACTER)
         self.check_faked(window)
-        time.sleep(6)
+        # The greeting ends before the full hour comes, or the chime would share its device.
+        self.wait_for_greeting()
+        clock.set("2026-12-18 07:59:58.5")
+        eight = clock.real("2026-12-18 08:00:00")
+        wait_for(lambda: len(self.capture.finished()) >= 2, timeout=30, what="the chime")
+        # Nothing else plays in the seconds after it.
+        wait_for(lambda: time.time() > eight + 3, timeout=30, what="08:00:03")
         playings = self.capture.finished()
-        # The greeting has ended before the full hour, or the chime would share its device.
-        self.assertGreaterEqual(len(playings), 1)
-        self.assertLess(playings[0].closed - started, 2.0, playings)
         self.assertEqual(len(playings), 2, playings)
         chime = playings[1]
-        # 08:00:00 comes two seconds after the program's start.
-        self.assertTrue(1.5 < chime.opened - started < 3.0, playings)
-        # One clip in it: its sound lasts as long as the first voice's.
+        # The chime starts within second 0 of 08:00 ...
+        self.assertTrue(0 <= chime.opened_wall - eight < 1, playings)
+        # ... with one clip in it: its sound lasts as long as the first voice's ...
         first, last = chime.loud_span()
         self.assertAlmostEqual(last - first, clip_length("MIPO01"), delta=0.05)
-        # The device stays open until the release at the first tick of second 1.
-        self.assertAlmostEqual(chime.closed - chime.opened, 1.0, delta=0.3)
+        # ... and holds the device until the release at the first tick of second 1.
+        self.assertTrue(1 <= chime.closed_wall - eight < 2, playings)
         self.assertIsNone(program.poll())
 
         self.desktop.close(CHARACTER)
