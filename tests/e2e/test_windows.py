@@ -18,8 +18,7 @@ CYAN = (0, 255, 255)
 BLACK = (0, 0, 0)
 
 # A morning when no alarm of these tests is due, for the tests that switch the alarm on. The others
-# run on the real clock: a faketime wrapper that is killed at the end leaves its shared memory
-# behind.
+# run on the real clock.
 MORNING = "@2026-12-18 10:00:00"
 
 
