@@ -261,6 +261,7 @@ void DesktopWindows::form3Activated()
         form->SetDateTimeBackColor(Colours::Cyan);
     }
     form->Picture2[2]->setVisible(s.ChimeEnabled != 0);
+    form->nameIndicators(s.AlarmEnabled != 0, s.ChimeEnabled != 0);
     setModeChecks(false);
     if (m_app)
         form->setLabelText(2, m_app->texts().FormatAlarmTimeText());

@@ -1,6 +1,7 @@
 // The compact bar: one label with the date and time inside a one-pixel frame.
 #include "Form2.h"
 
+#include "AccessibleNames.h"
 #include "WindowMetrics.h"
 #include "core/Colours.h"
 #include "platform/x11/X11Window.h"
@@ -71,6 +72,7 @@ Form2::Form2(QWidget *parent)
 
     Shape1 = new FrameShape(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setAccessibleName(AccessibleNames::frame());
     Shape1->setGeometry(
         QRect(WindowMetrics::pointFromTwips(0, 0), WindowMetrics::sizeFromTwips(2415, 255)));
     Shape1->raise();

@@ -1,6 +1,7 @@
 // The character window's layout, its mouse handling and its part in a ringing alarm.
 #include "Form3.h"
 
+#include "AccessibleNames.h"
 #include "WindowMetrics.h"
 #include "core/Colours.h"
 
@@ -82,6 +83,7 @@ Form3::Form3(QWidget *parent)
 
     Picture1 = makePicture(this, QStringLiteral("Picture1"), 120, 120,
                            QStringLiteral(":/images/mascot.png"));
+    Picture1->setAccessibleName(AccessibleNames::mascot());
     Label1[0] = makeLabel(this, QStringLiteral("Label1_0"), 1800, 120, 21.75, Colours::Green,
                           QStringLiteral("12/31(水)"));
     Label1[1] = makeLabel(this, QStringLiteral("Label1_1"), 1800, 600, 36, Colours::Green,
@@ -97,6 +99,7 @@ Form3::Form3(QWidget *parent)
         Picture2[i]->setAutoFillBackground(true);
         WindowMetrics::setBackColor(Picture2[i], Colours::Pink);
     }
+    nameIndicators(false, false);
 
     Command1 = new QPushButton(QStringLiteral("止める"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -143,6 +146,11 @@ void Form3::setLabelText(int index, const QString &text)
         return;
     label->setText(text);
     label->adjustSize();
+}
+
+void Form3::nameIndicators(bool alarmOn, bool chimeOn)
+{
+    AccessibleNames::nameIndicators({Picture2[0], Picture2[1], Picture2[2]}, alarmOn, chimeOn);
 }
 
 void Form3::SetDateTimeBackColor(uint32_t bgr)

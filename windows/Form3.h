@@ -30,6 +30,9 @@ public:
     // A label's text; the label's size follows it.
     void setLabelText(int index, const QString &text);
 
+    // The indicators' accessible names for the alarm and chime states they show.
+    void nameIndicators(bool alarmOn, bool chimeOn);
+
     // What the ringing alarm asks of the window.
     void SetDateTimeBackColor(uint32_t bgr);
     void ShowStopButton();

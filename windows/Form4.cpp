@@ -2,6 +2,7 @@
 // state the moment it changes.
 #include "Form4.h"
 
+#include "AccessibleNames.h"
 #include "DialogWindow.h"
 #include "WindowMetrics.h"
 #include "core/ClockState.h"
@@ -157,6 +158,8 @@ Form4::Form4(VoicePlayer *voice, QWidget *parent)
     HScroll1[0] = scrollBar(this, QStringLiteral("HScroll1_0"), 23, 120);
     HScroll1[1] = scrollBar(this, QStringLiteral("HScroll1_1"), 59, 840);
     HScroll1[2] = scrollBar(this, QStringLiteral("HScroll1_2"), 59, 1560);
+    for (int i = 0; i < 3; ++i)
+        HScroll1[i]->setAccessibleName(AccessibleNames::alarmScrollBar(i));
     Label3 = autoSizeLabel(this, QStringLiteral("Label3"), QStringLiteral("時報の設定"), 120, 1200);
     Picture1[2] = picture(this, QStringLiteral("Picture1_2"),
                           QStringLiteral(":/images/alarmclock.png"), 2400, 1200);
@@ -170,6 +173,7 @@ Form4::Form4(VoicePlayer *voice, QWidget *parent)
     const QPixmap speaker = WindowMetrics::picture(QStringLiteral(":/images/speaker.png"));
     Command1->setIcon(QIcon(speaker));
     Command1->setIconSize(speaker.deviceIndependentSize().toSize());
+    Command1->setAccessibleName(AccessibleNames::preview());
 
     const QString voices[3] = {QStringLiteral("鳴き声１（ヤッホー）"),
                                QStringLiteral("鳴き声２（ウェ）"),
@@ -212,6 +216,7 @@ Form4::Form4(VoicePlayer *voice, QWidget *parent)
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
     connect(cmdOK, &QPushButton::clicked, this, &Form4::cmdOK_Click);
 
+    nameIndicators();
     Form_Load();
 }
 
@@ -263,6 +268,12 @@ void Form4::Form_Load()
         Option1[s.VoiceIndex]->setChecked(true);
 }
 
+void Form4::nameIndicators()
+{
+    AccessibleNames::nameIndicators({Picture1[0], Picture1[1], Picture1[2]}, Check1->isChecked(),
+                                    Check2->isChecked());
+}
+
 void Form4::Form_Activate()
 {
     cmdOK->setFocus(Qt::ActiveWindowFocusReason);
@@ -299,6 +310,7 @@ void Form4::Check1_Click()
         Picture1[0]->setVisible(false);
         Picture1[1]->setVisible(true);
     }
+    nameIndicators();
 }
 
 void Form4::Check2_Click()
@@ -311,6 +323,7 @@ void Form4::Check2_Click()
         s.ChimeEnabled = 1;
         Picture1[2]->setVisible(true);
     }
+    nameIndicators();
 }
 
 void Form4::Option1_Click(int index)

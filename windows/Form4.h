@@ -43,6 +43,8 @@ protected:
 private:
     void Form_Load();
     void Form_Activate();
+    // The pictures' accessible names for the states the check boxes show.
+    void nameIndicators();
     void HScroll1_Change(int index);
     void Check1_Click();
     void Check2_Click();

@@ -1,6 +1,7 @@
 // The about box's layout, its two buttons and the message when system information is missing.
 #include "FrmAbout.h"
 
+#include "AccessibleNames.h"
 #include "DialogWindow.h"
 #include "WindowMetrics.h"
 #include "core/Colours.h"
@@ -58,6 +59,7 @@ FrmAbout::FrmAbout(QWidget *parent)
 
     picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
+    picIcon->setAccessibleName(AccessibleNames::programIcon());
     const QPixmap icon = WindowMetrics::picture(iconFile);
     picIcon->setPixmap(icon);
     picIcon->move(WindowMetrics::pointFromTwips(240, 120));

@@ -510,11 +510,14 @@ void Form4Test::alarmCheckBox()
     QVERIFY(dialog);
     QVERIFY(shown(dialog->Picture1[0]));
     QVERIFY(!shown(dialog->Picture1[1]));
+    QCOMPARE(dialog->Picture1[0]->accessibleName(), QStringLiteral("アラーム：オフ"));
 
     QTest::mouseClick(dialog->Check1, Qt::LeftButton);
     QCOMPARE(clockState().AlarmEnabled, 1);
     QVERIFY(!shown(dialog->Picture1[0]));
     QVERIFY(shown(dialog->Picture1[1]));
+    // A screen reader hears the state the visible bulb shows.
+    QCOMPARE(dialog->Picture1[1]->accessibleName(), QStringLiteral("アラーム：オン"));
 
     QTest::mouseClick(dialog->Check1, Qt::LeftButton);
     QCOMPARE(clockState().AlarmEnabled, 0);
@@ -539,6 +542,7 @@ void Form4Test::chimeCheckBox()
     QTest::mouseClick(dialog->Check2, Qt::LeftButton);
     QCOMPARE(clockState().ChimeEnabled, 1);
     QVERIFY(shown(dialog->Picture1[2]));
+    QCOMPARE(dialog->Picture1[2]->accessibleName(), QStringLiteral("時報：オン"));
 
     QTest::mouseClick(dialog->Check2, Qt::LeftButton);
     QCOMPARE(clockState().ChimeEnabled, 0);
