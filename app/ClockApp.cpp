@@ -63,6 +63,17 @@ void ClockApp::EndClock()
     m_windows.endProcess();
 }
 
+void ClockApp::EndSession()
+{
+    CommitSession();
+    m_windows.endProcess();
+}
+
+void ClockApp::CommitSession()
+{
+    SaveSettings(m_windows, QString::fromLatin1(SettingsFile::FileName), WriteErrorReport::Stderr);
+}
+
 void ClockApp::RefreshClockTexts(const QDateTime &moment)
 {
     // The texts show whole seconds: nine ticks in ten find the labels already right. A label

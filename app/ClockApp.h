@@ -27,6 +27,12 @@ public:
     void StartClock();
     // Saves the settings, then ends the process at once.
     void EndClock() override;
+    // The session ends (logout, shutdown, SIGTERM, SIGHUP, SIGINT): EndClock, except that a
+    // write error goes to stderr, since a box would hold the logout up.
+    void EndSession();
+    // The session manager asks for the data to be kept, at a logout or a checkpoint: saves as
+    // EndSession does and goes on running.
+    void CommitSession();
 
     // Writes the date and time texts of a moment into both display windows.
     void RefreshClockTexts(const QDateTime &moment);

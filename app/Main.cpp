@@ -6,12 +6,14 @@
 #include "core/SettingsDirectory.h"
 #include "platform/display/DisplayProbe.h"
 #include "platform/instance/SingleInstance.h"
+#include "platform/session/EndSignals.h"
 #include "voice/VbDSnd2Library.h"
 #include "voice/VoicePlayer.h"
 #include "windows/DesktopWindows.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QSessionManager>
 #include <cstdio>
 
 namespace {
@@ -39,12 +41,24 @@ bool choosePlatform()
 int Main(int argc, char *argv[])
 {
     SingleInstance instance;
-    if (!instance.acquire())
+    switch (instance.acquire()) {
+    case SingleInstance::Result::Acquired:
+        break;
+    case SingleInstance::Result::HeldByOther:
         return 0;
+    case SingleInstance::Result::Failed:
+        std::fprintf(stderr, "%s\n", qPrintable(instance.error()));
+        return 1;
+    }
     if (!choosePlatform())
         return 1;
 
-    QApplication app(argc, argv);
+    // The clock reads no command line, so Qt is handed only the program's name: options such
+    // as -platform, -style or -stylesheet must not change how the clock runs.
+    static int qtArgc = 1;
+    static char programName[] = "zozeduv";
+    static char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+    QApplication app(qtArgc, qtArgv);
     // The clock ends only through EndClock, which saves first; a dialog closing over the
     // compact bar (which Qt does not count as a main window) must not quit the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -62,6 +76,19 @@ int Main(int argc, char *argv[])
     VoicePlayer voice(soundLibrary, windows, clock);
     ClockApp clockApp(clock, windows, voice, &app);
     windows.attach(clockApp);
+
+    // The session's end is a close of the character window: save, then end at once. A signal
+    // of the three is handled by the event loop, also inside a modal dialog or a clip's wait.
+    EndSignals endSignals(&app);
+    QObject::connect(&endSignals, &EndSignals::endRequested, &clockApp, &ClockApp::EndSession);
+    // The session manager first asks for the data (at a logout, but also at a checkpoint, which
+    // Qt does not tell apart), then, at a logout, tells the program to die, which Qt turns into
+    // a quit of the event loop.
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &clockApp,
+        [&clockApp](QSessionManager &) { clockApp.CommitSession(); }, Qt::DirectConnection);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &clockApp, &ClockApp::EndSession,
+                     Qt::DirectConnection);
 
     clockApp.StartClock();
     return app.exec();

@@ -6,9 +6,11 @@
 #include "Twips.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -435,7 +437,7 @@ void LoadSettings(const ClockWindows &windows, const QString &path)
     SettingsFile::loadFromBytes(bytes, windows.screenSizeTwips(), !cut);
 }
 
-void SaveSettings(ClockWindows &windows, const QString &path)
+bool SaveSettings(ClockWindows &windows, const QString &path, WriteErrorReport report)
 {
     ClockState &s = clockState();
     const QPointF pos =
@@ -446,6 +448,12 @@ void SaveSettings(ClockWindows &windows, const QString &path)
     const QSizeF screen = windows.screenSizeTwips();
     s.WinTop = Twips::clampToScreen(Twips::toStoredPosition(pos.y()), screen.height());
     s.WinLeft = Twips::clampToScreen(Twips::toStoredPosition(pos.x()), screen.width());
-    if (!SettingsFile::writeFile(path, SettingsFile::toBytes()))
+    if (SettingsFile::writeFile(path, SettingsFile::toBytes()))
+        return true;
+    if (report == WriteErrorReport::Box)
         windows.showWriteError();
+    else
+        std::fprintf(stderr, "zozeduv: 書き込みエラーです。 %s\n",
+                     QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData());
+    return false;
 }

@@ -33,6 +33,15 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // Reads zozeduv.ini from the current directory; never reports anything.
 void LoadSettings(const ClockWindows &windows,
                   const QString &path = QString::fromLatin1(SettingsFile::FileName));
-// Takes the visible window's position and writes zozeduv.ini; shows the write error on failure.
-void SaveSettings(ClockWindows &windows,
-                  const QString &path = QString::fromLatin1(SettingsFile::FileName));
+// How a failed save is reported: the write error box, or, when the session ends and no one may
+// be left to close a box, one line on stderr.
+enum class WriteErrorReport
+{
+    Box,
+    Stderr
+};
+// Takes the visible window's position and writes zozeduv.ini; reports a failure as asked.
+// False when the file could not be written.
+bool SaveSettings(ClockWindows &windows,
+                  const QString &path = QString::fromLatin1(SettingsFile::FileName),
+                  WriteErrorReport report = WriteErrorReport::Box);

@@ -1,13 +1,62 @@
 // flock on a close-on-exec descriptor: a crashed or killed instance never blocks the next start,
-// and a program the clock starts does not inherit the lock.
+// and a program the clock starts does not inherit the lock. The lock file lives where only the
+// user can reach it, so nobody else can block the clock or redirect the lock.
 #include "SingleInstance.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+constexpr char LockName[] = "zozeduv.lock";
+
+QString reasonOf(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A directory that the user owns and that nobody else may write (nor, with the stricter mask,
+// enter): a lock there can be neither removed nor replaced by another user.
+bool isPrivateDirectory(const QByteArray &path, QString *why, mode_t refused = S_IWGRP | S_IWOTH)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.constData(), &st) != 0) {
+        *why = reasonOf(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = QStringLiteral("not a directory");
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        *why = QStringLiteral("owned by another user");
+        return false;
+    }
+    if ((st.st_mode & refused) != 0) {
+        *why = QStringLiteral("its mode %1 lets others in")
+                   .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        return false;
+    }
+    return true;
+}
+
+// An absolute directory from the environment, or nothing.
+QByteArray absoluteFromEnvironment(const char *name)
+{
+    const QByteArray value = qgetenv(name);
+    return value.startsWith('/') ? value : QByteArray();
+}
+
+} // namespace
 
 SingleInstance::SingleInstance() = default;
 
@@ -17,27 +66,107 @@ SingleInstance::~SingleInstance()
         ::close(m_fd);
 }
 
-QString SingleInstance::lockPath()
+QString SingleInstance::lockDirectory(QString *whyNot)
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(QFile::decodeName(runtime)).exists())
-        return QFile::decodeName(runtime) + QStringLiteral("/zozeduv.lock");
-    return QDir::tempPath() + QStringLiteral("/zozeduv-%1.lock").arg(::getuid());
+    QStringList reasons;
+    QString why;
+
+    const QByteArray runtime = absoluteFromEnvironment("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        if (isPrivateDirectory(runtime, &why))
+            return QFile::decodeName(runtime);
+        reasons << QFile::decodeName(runtime) + QStringLiteral(": ") + why;
+    }
+
+    // The shared temporary directory holds a directory of the user's own, never the lock
+    // itself; one that someone else made first, or that others may write, is refused.
+    const QByteArray own =
+        QFile::encodeName(QDir::tempPath()) + "/zozeduv-" + QByteArray::number(::geteuid());
+    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
+        reasons << QFile::decodeName(own) + QStringLiteral(": ") + reasonOf(errno);
+    else if (isPrivateDirectory(own, &why, S_IRWXG | S_IRWXO))
+        return QFile::decodeName(own);
+    else
+        reasons << QFile::decodeName(own) + QStringLiteral(": ") + why;
+
+    QByteArray cache = absoluteFromEnvironment("XDG_CACHE_HOME");
+    if (cache.isEmpty()) {
+        const QByteArray home = absoluteFromEnvironment("HOME");
+        cache = home.isEmpty() ? QByteArray() : home + "/.cache";
+    }
+    if (cache.isEmpty()) {
+        reasons << QStringLiteral("no cache directory (HOME is not set)");
+    } else {
+        if (::mkdir(cache.constData(), 0700) != 0 && errno != EEXIST)
+            reasons << QFile::decodeName(cache) + QStringLiteral(": ") + reasonOf(errno);
+        else if (isPrivateDirectory(cache, &why))
+            return QFile::decodeName(cache);
+        else
+            reasons << QFile::decodeName(cache) + QStringLiteral(": ") + why;
+    }
+    if (whyNot)
+        *whyNot = reasons.join(QStringLiteral("; "));
+    return QString();
 }
 
-bool SingleInstance::acquire()
+SingleInstance::Result SingleInstance::acquire()
 {
     if (m_fd >= 0)
-        return true;
-    const QByteArray path = QFile::encodeName(lockPath());
-    // O_NOFOLLOW: in a shared temporary directory another user's symlink must not redirect us.
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
+        return Result::Acquired;
+    QString whyNot;
+    const QString directory = lockDirectory(&whyNot);
+    if (directory.isEmpty()) {
+        m_error = QStringLiteral("zozeduv: no private directory for the single-instance lock (%1)")
+                      .arg(whyNot);
+        return Result::Failed;
     }
-    m_fd = fd;
-    return true;
+    const QString pathText = directory + QLatin1Char('/') + QLatin1String(LockName);
+    const QByteArray path = QFile::encodeName(pathText);
+    const auto fail = [&](const QString &reason) {
+        m_error = QStringLiteral("zozeduv: cannot take the single-instance lock %1: %2")
+                      .arg(pathText, reason);
+        return Result::Failed;
+    };
+
+    // A lock file removed between our open() and flock() would leave us holding a lock on a
+    // name nobody sees; a few tries make sure the locked file is the one the path names.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // O_NOFOLLOW: a symlink in the lock's place is refused, not followed; O_NONBLOCK: a FIFO
+        // there cannot hold start-up in open().
+        const int fd =
+            ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd < 0)
+            return fail(errno == ELOOP ? QStringLiteral("a symbolic link stands in its place")
+                                       : reasonOf(errno));
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return fail(reasonOf(error));
+        }
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            ::close(fd);
+            return fail(S_ISREG(st.st_mode) ? QStringLiteral("the file belongs to another user")
+                                            : QStringLiteral("not a regular file"));
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return Result::HeldByOther;
+            return fail(reasonOf(error));
+        }
+        struct stat named
+        {
+        };
+        if (::stat(path.constData(), &named) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino) {
+            m_fd = fd;
+            return Result::Acquired;
+        }
+        ::close(fd);
+    }
+    return fail(QStringLiteral("the file keeps being replaced"));
 }

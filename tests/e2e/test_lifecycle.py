@@ -1,0 +1,273 @@
+"""How the real program starts and ends beyond its windows: the session's end by a signal, the
+single-instance lock in a private place and its failures, and Qt's own command-line options,
+which the program does not take."""
+
+import os
+import re
+import signal
+import stat
+import subprocess
+import tempfile
+import unittest
+
+from desktop import BUILD_DIR, Desktop, read, wait_for
+from people import NOBODY, Account, is_root
+
+CHARACTER = "ミポちゃんCLOCK"
+COMPACT = "Form2"
+WRITE_ERROR = "ミポちゃんクロック"
+SETTINGS = "アラームと時報の設定"
+GREEN = (0, 255, 0)
+
+# The compact bar at 40, 50 pixels (600, 750 twips), an alarm at 07:30:00 that is off.
+BAR = b"600,750,0,7,30,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
+
+
+def bar_at(top_px, left_px):
+    return f"{top_px * 15},{left_px * 15},0,7,30,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n".encode()
+
+
+class LifecycleTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+
+    def tearDown(self):
+        self.desktop.stop()
+
+    def log(self, program):
+        return read(program.log_path).decode(errors="replace")
+
+    def pixel(self, x, y):
+        out = self.desktop.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}",
+                                "-depth", "8", "txt:-"])
+        return tuple(int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", out).groups())
+
+    def drag_bar(self, bar, dx, dy):
+        grab = (50 + 40, 40 + 8)
+        self.desktop.run(["xdotool", "mousemove", *map(str, grab), "mousedown", "1"])
+        for step in range(1, 11):
+            self.desktop.run(["xdotool", "mousemove", str(grab[0] + dx * step // 10),
+                              str(grab[1] + dy * step // 10)])
+            wait_for(lambda: self.desktop.geometry(bar)[:2] ==
+                     (50 + dx * step // 10, 40 + dy * step // 10), what=f"drag step {step}")
+        self.desktop.run(["xdotool", "mouseup", "1"])
+
+    # --- the session's end ---
+
+    def test_a_signal_after_a_drag_saves_the_new_place_and_ends(self):
+        for name in ("SIGTERM", "SIGHUP", "SIGINT"):
+            with self.subTest(signal=name):
+                directory = self.desktop.install(BAR)
+                program = self.desktop.start(directory)
+                bar = self.desktop.find_window(COMPACT)
+                wait_for(lambda: self.desktop.frame(bar) == (50, 40), what="bar at 50,40")
+                self.drag_bar(bar, 20, 10)
+                program.send_signal(getattr(signal, name))
+                self.assertEqual(program.wait(timeout=10), 0, self.log(program))
+                self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), bar_at(50, 70))
+                wait_for(lambda: not self.desktop.visible_windows(COMPACT), what="bar gone")
+
+    def popups(self):
+        """The program's menus on the screen: its mapped windows that bypass the window manager."""
+        out = self.desktop.run(["xwininfo", "-root", "-children"])
+        found = []
+        for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*\(\"zozeduv\" \"zozeduv\"\)", out, re.M):
+            info = self.desktop.run(["xwininfo", "-id", match.group(1)], check=False)
+            if "Map State: IsViewable" in info and "Override Redirect State: yes" in info:
+                found.append(match.group(1))
+        return found
+
+    def test_a_signal_while_the_settings_dialog_is_open_saves_and_ends(self):
+        # The trailing bytes are not written back, so the file shows that a save ran.
+        directory = self.desktop.install(BAR + b"tail")
+        program = self.desktop.start(directory)
+        bar = self.desktop.find_window(COMPACT)
+        wait_for(lambda: self.desktop.frame(bar) == (50, 40), what="bar at 50,40")
+        self.desktop.run(["xdotool", "mousemove", "90", "48", "click", "3"])
+        wait_for(self.popups, what="popup menu")
+        self.desktop.run(["xdotool", "key", "--delay", "60", "Down", "Down", "Return"])
+        self.desktop.find_window(SETTINGS)
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(timeout=10), 0, self.log(program))
+        self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), BAR)
+
+    def test_a_write_error_at_the_sessions_end_goes_to_stderr_without_a_box(self):
+        directory = self.desktop.install(BAR + b"tail")
+        ini = os.path.join(directory, "zozeduv.ini")
+        os.chmod(ini, 0o444)
+        program = self.desktop.start(directory)
+        self.desktop.find_window(COMPACT)
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(self.desktop.visible_windows(WRITE_ERROR), [])
+        self.assertRegex(self.log(program),
+                         r"zozeduv: 書き込みエラーです。 " + re.escape(ini) + r"\n")
+        self.assertEqual(read(ini), BAR + b"tail")
+
+    def test_a_signal_while_the_write_error_box_waits_ends_at_once(self):
+        directory = self.desktop.install(BAR + b"tail")
+        ini = os.path.join(directory, "zozeduv.ini")
+        os.chmod(ini, 0o444)
+        program = self.desktop.start(directory)
+        self.desktop.find_window(COMPACT)
+        self.desktop.close(COMPACT)
+        self.desktop.find_window(WRITE_ERROR)
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(read(ini), BAR + b"tail")
+
+    # --- the single-instance lock ---
+
+    def lock_failure(self, make, env=None, account=None, runtime=None):
+        """Starts the program with something odd in the lock's place: it must say so in one
+        line naming the lock and end with a non-zero status, having opened nothing."""
+        runtime = runtime or (account.runtime if account else self.desktop.runtime)
+        lock = os.path.join(runtime, "zozeduv.lock")
+        make(lock)
+        if account:
+            directory = account.install(BUILD_DIR, BAR)
+            program = account.start(self.desktop, directory, env=env)
+        else:
+            directory = self.desktop.install(BAR)
+            program = self.desktop.start(directory, extra_env=env)
+        status = program.wait(timeout=30)
+        output = self.log(program)
+        self.assertNotEqual(status, 0, output)
+        lines = output.splitlines()
+        self.assertEqual(len(lines), 1, output)
+        self.assertIn(lock, lines[0])
+        self.assertTrue(lines[0].startswith("zozeduv: cannot take the single-instance lock"),
+                        lines[0])
+        self.assertEqual(self.desktop.visible_windows(COMPACT), [])
+        self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), BAR)
+        return lines[0]
+
+    def test_a_directory_or_a_fifo_as_the_lock_is_named_and_ends_non_zero(self):
+        line = self.lock_failure(os.mkdir)
+        self.assertRegex(line, "Is a directory|not a regular file")
+        os.rmdir(os.path.join(self.desktop.runtime, "zozeduv.lock"))
+        line = self.lock_failure(os.mkfifo)
+        self.assertIn("not a regular file", line)
+
+    def test_a_dangling_symlink_as_the_lock_is_named_and_ends_non_zero(self):
+        target = os.path.join(self.desktop.tmp, "elsewhere.lock")
+        self.lock_failure(lambda path: os.symlink(target, path))
+        self.assertFalse(os.path.lexists(target))
+
+    def test_another_users_lock_file_is_named_and_ends_non_zero(self):
+        self.assertTrue(is_root(), "makes files of two users, so it runs as root, as CI does")
+
+        def nobodys(path):
+            with open(path, "wb"):
+                pass
+            os.chmod(path, 0o666)
+            os.chown(path, NOBODY, NOBODY)
+        line = self.lock_failure(nobodys)
+        self.assertIn("belongs to another user", line)
+
+        # An ordinary user, with root's file in its place.
+        account = Account()
+        self.addCleanup(account.remove)
+
+        def roots(path):
+            with open(path, "wb"):
+                pass
+            os.chmod(path, 0o644)
+        line = self.lock_failure(roots, account=account)
+        self.assertIn("Permission denied", line)
+
+    def test_without_a_runtime_directory_the_lock_is_private_and_a_second_start_ends_quietly(self):
+        shared = tempfile.mkdtemp(prefix="shared-tmp-", dir=self.desktop.tmp)
+        os.chmod(shared, 0o1777)
+        env = {"XDG_RUNTIME_DIR": "", "TMPDIR": shared}
+        first_dir = self.desktop.install(BAR)
+        first = self.desktop.start(first_dir, extra_env=env)
+        bar = self.desktop.find_window(COMPACT)
+        private = os.path.join(shared, f"zozeduv-{os.geteuid()}")
+        lock = os.path.join(private, "zozeduv.lock")
+        info = os.lstat(private)
+        self.assertTrue(stat.S_ISDIR(info.st_mode))
+        self.assertEqual(stat.S_IMODE(info.st_mode), 0o700)
+        self.assertEqual(info.st_uid, os.geteuid())
+        self.assertTrue(stat.S_ISREG(os.lstat(lock).st_mode))
+
+        second_dir = self.desktop.install(b"not a settings file")
+        second = self.desktop.start(second_dir, extra_env=env)
+        self.assertEqual(second.wait(timeout=30), 0)
+        self.assertEqual(self.log(second), "")
+        self.assertEqual(read(os.path.join(second_dir, "zozeduv.ini")), b"not a settings file")
+        self.assertEqual(self.desktop.visible_windows(COMPACT), [bar])
+        self.assertIsNone(first.poll())
+        self.desktop.close(COMPACT)
+        self.assertEqual(first.wait(timeout=10), 0)
+
+    def test_a_directory_another_user_planted_in_tmp_is_refused_for_the_cache(self):
+        self.assertTrue(is_root(), "makes files of two users, so it runs as root, as CI does")
+        account = Account()
+        self.addCleanup(account.remove)
+        shared = tempfile.mkdtemp(prefix="shared-tmp-", dir=account.base)
+        os.chmod(shared, 0o1777)
+        # Root made nobody's per-user directory first, open to all.
+        planted = os.path.join(shared, f"zozeduv-{NOBODY}")
+        os.mkdir(planted)
+        os.chmod(planted, 0o777)
+        directory = account.install(BUILD_DIR, BAR)
+        program = account.start(self.desktop, directory,
+                                env={"XDG_RUNTIME_DIR": "", "TMPDIR": shared})
+        self.desktop.find_window(COMPACT)
+        self.assertEqual(os.listdir(planted), [])
+        cache_lock = os.path.join(account.home, ".cache", "zozeduv.lock")
+        self.assertTrue(os.path.isfile(cache_lock))
+        self.assertEqual(os.lstat(cache_lock).st_uid, NOBODY)
+        self.desktop.close(COMPACT)
+        self.assertEqual(program.wait(timeout=10), 0)
+
+    def test_a_runtime_directory_of_another_user_is_not_used(self):
+        account = Account()
+        self.addCleanup(account.remove)
+        foreign = tempfile.mkdtemp(prefix="foreign-runtime-", dir=account.base)
+        os.chmod(foreign, 0o777)
+        shared = tempfile.mkdtemp(prefix="shared-tmp-", dir=account.base)
+        os.chmod(shared, 0o1777)
+        directory = account.install(BUILD_DIR, BAR)
+        program = account.start(self.desktop, directory,
+                                env={"XDG_RUNTIME_DIR": foreign, "TMPDIR": shared})
+        self.desktop.find_window(COMPACT)
+        self.assertEqual(os.listdir(foreign), [])
+        uid = NOBODY if is_root() else os.geteuid()
+        self.assertTrue(os.path.isfile(os.path.join(shared, f"zozeduv-{uid}", "zozeduv.lock")))
+        # A second start in the same setting ends quietly: the lock it finds is held.
+        second = account.start(self.desktop, directory,
+                               env={"XDG_RUNTIME_DIR": foreign, "TMPDIR": shared})
+        self.assertEqual(second.wait(timeout=30), 0)
+        self.desktop.close(COMPACT)
+        self.assertEqual(program.wait(timeout=10), 0)
+
+    # --- the command line ---
+
+    def test_qt_options_on_the_command_line_change_nothing(self):
+        css = os.path.join(self.desktop.tmp, "red.css")
+        with open(css, "w") as f:
+            f.write("* { background-color: rgb(255, 0, 0); color: rgb(255, 0, 0); }\n")
+        directory = self.desktop.install(BAR)
+        env = dict(self.desktop.env, ALSOFT_DRIVERS="null")
+        log_path = os.path.join(directory, "program.log")
+        with open(log_path, "wb") as log:
+            program = subprocess.Popen(
+                [os.path.join(directory, "zozeduv"), "-platform", "offscreen", "-style", "fusion",
+                 "-stylesheet", css, "-reverse", "-geometry", "50x50+300+300"],
+                env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        program.log_path = log_path
+        self.desktop.programs.append(program)
+        # On the X display, not off the screen, at its saved place, in its own colours.
+        bar = self.desktop.find_window(COMPACT)
+        wait_for(lambda: self.desktop.frame(bar) == (50, 40), what="bar at 50,40")
+        wait_for(lambda: self.pixel(50 + 4, 40 + 8) == GREEN, what="the bar's green")
+        self.assertEqual(self.pixel(50 + 158, 40 + 8), GREEN)
+        self.desktop.close(COMPACT)
+        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), BAR)
+
+
+if __name__ == "__main__":
+    unittest.main()
