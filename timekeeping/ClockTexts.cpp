@@ -5,23 +5,100 @@
 #include "core/ClockState.h"
 
 #include <QDateTime>
+#include <QList>
 
 namespace {
 
-// The first run of characters between two fields of a format such as "yyyy/MM/dd" or
-// "H.mm": letters are fields, quoted parts are literals we skip.
-QString separatorOf(const QString &format, const QString &fallback)
+// A locale's short format, such as "yyyy/MM/dd", "yy. M. d." or "AP h:mm", read as Qt reads
+// it: runs of one pattern letter are fields, text in single quotes ('' a quote) and any other
+// character are literal.
+struct FormatPart
 {
-    int i = 0;
-    while (i < format.size() && format[i].isLetter())
-        ++i;
-    QString separator;
-    while (i < format.size() && !format[i].isLetter() && format[i] != QLatin1Char('\'')) {
-        separator += format[i];
-        ++i;
+    QChar field;    // the pattern letter, or null for literal text
+    int length = 0; // how many times the letter repeats
+    QString literal;
+};
+
+QList<FormatPart> partsOf(const QString &format)
+{
+    static const QString PatternLetters = QStringLiteral("dMyhHmszaAt");
+    QList<FormatPart> parts;
+    const auto addLiteral = [&parts](const QString &text) {
+        if (parts.isEmpty() || !parts.last().field.isNull())
+            parts.append(FormatPart{});
+        parts.last().literal += text;
+    };
+    qsizetype i = 0;
+    while (i < format.size()) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            QString quoted;
+            ++i;
+            while (i < format.size()) {
+                if (format[i] == QLatin1Char('\'')) {
+                    if (i + 1 < format.size() && format[i + 1] == QLatin1Char('\'')) {
+                        quoted += QLatin1Char('\'');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                quoted += format[i++];
+            }
+            addLiteral(quoted.isEmpty() ? QStringLiteral("'") : quoted);
+        } else if (PatternLetters.contains(c)) {
+            qsizetype end = i;
+            while (end < format.size() && format[end] == c)
+                ++end;
+            parts.append(FormatPart{c, int(end - i), {}});
+            i = end;
+        } else {
+            addLiteral(QString(c));
+            ++i;
+        }
     }
-    separator = separator.trimmed().isEmpty() ? separator : separator.trimmed();
-    return separator.isEmpty() ? fallback : separator;
+    return parts;
+}
+
+// Which numeric field a part is: 'd' day, 'M' month, 'y' year, 'h' hour, 'm' minute, 's'
+// second; null for literal text and for fields spelt out in words (MMM, ddd, AP).
+QChar numericField(const FormatPart &part)
+{
+    const QChar f = part.field;
+    if ((f == QLatin1Char('d') || f == QLatin1Char('M')) && part.length <= 2)
+        return f;
+    if (f == QLatin1Char('y') && (part.length == 2 || part.length == 4))
+        return f;
+    if ((f == QLatin1Char('h') || f == QLatin1Char('H')) && part.length <= 2)
+        return QLatin1Char('h');
+    if ((f == QLatin1Char('m') || f == QLatin1Char('s')) && part.length <= 2)
+        return f;
+    return {};
+}
+
+// The literal text that stands between the numeric fields a and b (in either order, with
+// nothing else between them), trimmed of spaces. Empty when they never stand so, or when
+// the text is no separator: empty, or holding a letter or a space, such as a word.
+QString separatorBetween(const QString &format, QChar a, QChar b)
+{
+    const QList<FormatPart> parts = partsOf(format);
+    for (qsizetype i = 0; i + 2 < parts.size(); ++i) {
+        const QChar first = numericField(parts[i]);
+        const QChar last = numericField(parts[i + 2]);
+        if (!parts[i + 1].field.isNull() ||
+            !((first == a && last == b) || (first == b && last == a)))
+            continue;
+        const QString separator = parts[i + 1].literal.trimmed();
+        if (separator.isEmpty())
+            return {};
+        for (const QChar c : separator) {
+            if (c.isLetter() || c.isSpace())
+                return {};
+        }
+        return separator;
+    }
+    return {};
 }
 
 } // namespace
@@ -34,12 +111,20 @@ ClockTexts::ClockTexts(const Clock &clock, const QLocale &locale)
 
 QString ClockTexts::dateSeparator(const QLocale &locale)
 {
-    return separatorOf(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
+    // Month and day stand side by side in the date text; a locale whose short date puts them
+    // apart (or spells the month) still tells its separator between day and year.
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString separator = separatorBetween(format, QLatin1Char('M'), QLatin1Char('d'));
+    if (separator.isEmpty())
+        separator = separatorBetween(format, QLatin1Char('d'), QLatin1Char('y'));
+    return separator.isEmpty() ? QStringLiteral("/") : separator;
 }
 
 QString ClockTexts::timeSeparator(const QLocale &locale)
 {
-    return separatorOf(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
+    const QString separator = separatorBetween(locale.timeFormat(QLocale::ShortFormat),
+                                               QLatin1Char('h'), QLatin1Char('m'));
+    return separator.isEmpty() ? QStringLiteral(":") : separator;
 }
 
 QString ClockTexts::dateText(const QDateTime &moment) const

@@ -61,6 +61,79 @@ private slots:
         QVERIFY(texts.FormatDateText().endsWith(QLatin1Char(' ')));
     }
 
+    // The separators are the ones a locale puts between two numeric fields: a short format
+    // that begins with an AM/PM marker, a quoted word or a spelt-out month does not lend its
+    // first run of punctuation.
+    void separators_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        const auto row = [](const char *name, const char *date, const char *time) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(date)
+                                << QString::fromUtf8(time);
+        };
+        row("ja_JP", "/", ":");
+        row("en_US", "/", ":");
+        row("de_DE", ".", ":");
+        row("fi_FI", ".", ".");
+        row("hu_HU", ".", ":");
+        row("bg_BG", ".", ":");
+        row("ko_KR", ".", ":"); // yy. M. d. and AP h:mm
+        row("ko_KP", ".", ":");
+        row("ta_IN", "/", ":"); // AP h:mm
+        row("ta_MY", "/", ":");
+        row("ta_SG", "/", ":");
+        row("as_IN", "-", "."); // AP h.mm
+        row("brx_IN", "-", ":");
+        row("ee_GH", "/", ":");  // AP 'ga' h:mm
+        row("dz_BT", "-", ":");  // words between the hour and the minute
+        row("nds_DE", ".", "."); // 'Kl'. H.mm
+        row("nds_NL", ".", ".");
+        row("C", "/", ":"); // d MMM yyyy: no numeric fields side by side
+    }
+
+    void separators()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        const QLocale l(locale);
+        QCOMPARE(l.name(), locale);
+        QCOMPARE(ClockTexts::dateSeparator(l), date);
+        QCOMPARE(ClockTexts::timeSeparator(l), time);
+    }
+
+    void koreanTexts()
+    {
+        FakeClock clock;
+        clock.set(QDateTime(QDate(2026, 12, 18), QTime(17, 42, 17)));
+        const ClockTexts texts(clock, QLocale(QStringLiteral("ko_KR")));
+        QCOMPARE(texts.FormatDateText(), QStringLiteral("12.18(금) "));
+        QCOMPARE(texts.FormatTimeText(), QStringLiteral("17:42:17"));
+    }
+
+    // Every locale Qt knows: neither separator is empty, a letter, a digit or a space, so the
+    // texts always read as a date and a time.
+    void everyLocale()
+    {
+        const QList<QLocale> locales = QLocale::matchingLocales(
+            QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(locales.size() > 300);
+        QStringList bad;
+        for (const QLocale &l : locales) {
+            for (const QString &separator :
+                 {ClockTexts::dateSeparator(l), ClockTexts::timeSeparator(l)}) {
+                bool fine = !separator.isEmpty();
+                for (const QChar c : separator)
+                    fine = fine && !c.isLetter() && !c.isSpace() && !c.isDigit();
+                if (!fine)
+                    bad << l.name() + QStringLiteral(" [") + separator + QLatin1Char(']');
+            }
+        }
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QStringLiteral(", "))));
+    }
+
     void alarmText_data()
     {
         QTest::addColumn<QString>("locale");
