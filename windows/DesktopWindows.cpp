@@ -79,6 +79,8 @@ Form2 *DesktopWindows::form2()
         m_form2->Dragging = 0;
         connect(m_form2.get(), &Form2::activated, this, &DesktopWindows::form2Activated);
         connect(m_form2.get(), &Form2::popupRequested, this, &DesktopWindows::ShowPopupMenu);
+        connect(m_form2.get(), &Form2::keyboardMenuRequested, this,
+                &DesktopWindows::ShowPopupMenuFromKeyboard);
         connect(m_form2.get(), &Form2::doubleClicked, this, &DesktopWindows::ShowCharacter);
         connect(m_form2.get(), &Form2::dragEnded, this, &DesktopWindows::form2DragEnded);
         connect(m_form2.get(), &Form2::closeRequested, this, &DesktopWindows::mnuFileExitClick);
@@ -95,6 +97,8 @@ Form3 *DesktopWindows::form3()
         m_form3->setLeft(s.WinLeft);
         connect(m_form3.get(), &Form3::activated, this, &DesktopWindows::form3Activated);
         connect(m_form3.get(), &Form3::popupRequested, this, &DesktopWindows::ShowPopupMenu);
+        connect(m_form3.get(), &Form3::keyboardMenuRequested, this,
+                &DesktopWindows::ShowPopupMenuFromKeyboard);
         connect(m_form3.get(), &Form3::doubleClicked, this, &DesktopWindows::ShowCompact);
         connect(m_form3.get(), &Form3::stopClicked, this, [] { AlarmStep::stopPressed(); });
         connect(m_form3.get(), &Form3::closeRequested, this, &DesktopWindows::mnuFileExitClick);
@@ -106,10 +110,23 @@ Form3 *DesktopWindows::form3()
 
 void DesktopWindows::ShowPopupMenu()
 {
+    showPopupMenuAt(QCursor::pos());
+}
+
+void DesktopWindows::ShowPopupMenuFromKeyboard()
+{
+    // The keyboard has no pointer to open at; the window's corner is where the eye looks.
+    const ClockState &s = clockState();
+    showPopupMenuAt(s.DisplayMode == ModeCompact ? form2()->clientCorner()
+                                                 : form3()->clientCorner());
+}
+
+void DesktopWindows::showPopupMenuAt(const QPoint &position)
+{
     const ClockState &s = clockState();
     if (s.AlarmState == AlarmRinging || s.AlarmState == AlarmStopped)
         return;
-    form1()->mnuFile->exec(QCursor::pos());
+    form1()->mnuFile->exec(position);
 }
 
 void DesktopWindows::ShowCompact()

@@ -12,6 +12,7 @@ class ClockCommands;
 class Form1;
 class Form2;
 class Form3;
+class QPoint;
 class QWidget;
 
 class DesktopWindows : public QObject, public ClockWindows, public VoiceHost
@@ -30,6 +31,8 @@ public:
 
     // The popup menu and the mode switches.
     void ShowPopupMenu();
+    // The same menu opened from the keyboard, at the visible window's top-left client corner.
+    void ShowPopupMenuFromKeyboard();
     void ShowCompact();
     void ShowCharacter();
 
@@ -72,6 +75,7 @@ public:
     void waitForEnd(int firstCheckMs, int pollMs, const std::function<bool()> &ended) override;
 
 private:
+    void showPopupMenuAt(const QPoint &position);
     void form2Activated();
     void form3Activated();
     void form2DragEnded();

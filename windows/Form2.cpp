@@ -2,6 +2,7 @@
 #include "Form2.h"
 
 #include "AccessibleNames.h"
+#include "KeyboardMenu.h"
 #include "WindowMetrics.h"
 #include "core/Colours.h"
 #include "platform/x11/X11Window.h"
@@ -99,6 +100,11 @@ void Form2::moveOuterTo(const QPoint &position)
         X11Window::waitForClientPosition(windowHandle(), position, MoveTimeoutMs);
 }
 
+QPoint Form2::clientCorner() const
+{
+    return outerPosition();
+}
+
 double Form2::Top() const
 {
     return WindowMetrics::toTwips(outerPosition().y());
@@ -127,7 +133,21 @@ bool Form2::event(QEvent *event)
         emit activated();
     if (mouseEvent(this, event))
         return true;
+    if (KeyboardMenu::isKeyboardContextMenu(event)) {
+        event->accept();
+        return true;
+    }
     return QWidget::event(event);
+}
+
+void Form2::keyPressEvent(QKeyEvent *event)
+{
+    if (KeyboardMenu::opensMenu(event)) {
+        event->accept();
+        emit keyboardMenuRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool Form2::eventFilter(QObject *watched, QEvent *event)

@@ -1,10 +1,12 @@
 // The compact window: a borderless date-and-time bar that the user drags with the left button.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 
 class QLabel;
+class QKeyEvent;
 class QMouseEvent;
 
 class Form2 : public QWidget
@@ -15,6 +17,9 @@ public:
 
     QWidget *Shape1;
     QLabel *Label1;
+
+    // The client area's top-left corner on the screen, in pixels.
+    QPoint clientCorner() const;
 
     // Top and Left of the outer corner in twips, and setting them.
     double Top() const;
@@ -31,6 +36,8 @@ public:
 signals:
     void activated();
     void popupRequested();
+    // The Menu key or Shift+F10: the popup menu at the window's top-left client corner.
+    void keyboardMenuRequested();
     void doubleClicked();
     void dragEnded();
     void closeRequested();
@@ -38,6 +45,7 @@ signals:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

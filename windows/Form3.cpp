@@ -2,6 +2,7 @@
 #include "Form3.h"
 
 #include "AccessibleNames.h"
+#include "KeyboardMenu.h"
 #include "WindowMetrics.h"
 #include "core/Colours.h"
 
@@ -119,6 +120,11 @@ Form3::Form3(QWidget *parent)
         picture->installEventFilter(this);
 }
 
+QPoint Form3::clientCorner() const
+{
+    return mapToGlobal(QPoint(0, 0));
+}
+
 double Form3::Top() const
 {
     return WindowMetrics::toTwips(pos().y());
@@ -211,7 +217,22 @@ bool Form3::event(QEvent *event)
     case Mouse::None:
         break;
     }
+    if (KeyboardMenu::isKeyboardContextMenu(event)) {
+        event->accept();
+        return true;
+    }
     return QWidget::event(event);
+}
+
+void Form3::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the Stop button leaves alone come here as well.
+    if (KeyboardMenu::opensMenu(event)) {
+        event->accept();
+        emit keyboardMenuRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool Form3::eventFilter(QObject *watched, QEvent *event)

@@ -2,11 +2,13 @@
 // the alarm and chime indicators, with the Stop button of a ringing alarm.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 
 class QLabel;
+class QKeyEvent;
 class QMouseEvent;
 class QPushButton;
 
@@ -20,6 +22,9 @@ public:
     std::array<QLabel *, 3> Label1{};   // date, time, alarm time
     std::array<QLabel *, 3> Picture2{}; // unlit bulb, lit bulb, alarm clock
     QPushButton *Command1;
+
+    // The client area's top-left corner on the screen, in pixels.
+    QPoint clientCorner() const;
 
     // Top and Left of the outer corner (the frame's) in twips, and setting them.
     double Top() const;
@@ -41,6 +46,8 @@ public:
 signals:
     void activated();
     void popupRequested();
+    // The Menu key or Shift+F10: the popup menu at the window's top-left client corner.
+    void keyboardMenuRequested();
     void doubleClicked();
     void stopClicked();
     void closeRequested();
@@ -48,6 +55,7 @@ signals:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -209,6 +209,16 @@ class Desktop:
         x, y, _, _ = self.geometry(parent)
         return x, y
 
+    def popups(self):
+        """The program's menus on the screen: its mapped windows that bypass the window manager."""
+        out = self.run(["xwininfo", "-root", "-children"])
+        found = []
+        for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*\(\"zozeduv\" \"zozeduv\"\)", out, re.M):
+            info = self.run(["xwininfo", "-id", match.group(1)], check=False)
+            if "Map State: IsViewable" in info and "Override Redirect State: yes" in info:
+                found.append(int(match.group(1), 16))
+        return found
+
     def title(self, window):
         return self.run(["xdotool", "getwindowname", str(window)]).strip()
 

@@ -240,6 +240,12 @@ class AlarmTest(unittest.TestCase):
         self.assertLess(came_up, second_ring.opened, self.capture.finished())
         self.assertGreater(came_up, first_ring.opened - 1.0)
 
+        # While it rings the keyboard opens no menu, as the right button opens none.
+        for key in ("Menu", "shift+F10"):
+            self.desktop.run(["xdotool", "key", key])
+        time.sleep(0.3)
+        self.assertEqual(self.desktop.popups(), [])
+
         # 止める has the focus: the space bar presses it.
         self.desktop.run(["xdotool", "key", "space"])
         wait_for(lambda: self.share(window, STOP_BUTTON, PINK) > 0.95, what="the Stop button hidden")

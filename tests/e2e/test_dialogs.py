@@ -175,6 +175,30 @@ class DialogsTest(unittest.TestCase):
         self.assertEqual(program.wait(timeout=10), 0)
         self.assertEqual(read(ini), b"1500,3000,1,2,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n")
 
+    def test_the_scroll_bar_with_the_focus_shows_it(self):
+        directory = self.desktop.install(START)
+        program = self.desktop.start(directory, faketime=NOON)
+        character = self.desktop.find_window(CHARACTER)
+        wait_for(lambda: self.desktop.share(character, DATE_LABEL_TOP, lambda p: p == GREEN) > 0.9,
+                 what="green date label")
+        dialog = self.open_dialog(character, 2, SETTINGS)
+        bars = [(px(left), px(840), px(375), px(255)) for left in (120, 840, 1560)]
+        unfocused = [self.desktop.pixels(dialog, bar) for bar in bars]
+        self.assertEqual(unfocused[1], unfocused[2])
+        # From 閉じる: the option group, the preview button, then each scroll bar in turn.
+        self.key("Tab", "Tab")
+        for focused in range(3):
+            self.key("Tab")
+
+            def marked_alone():
+                now = [self.desktop.pixels(dialog, bar) for bar in bars]
+                return all((now[i] != unfocused[i]) == (i == focused) for i in range(3))
+            wait_for(marked_alone, what=f"a focus mark on scroll bar {focused} alone")
+        self.desktop.close(SETTINGS)
+        wait_for(lambda: not self.desktop.visible_windows(SETTINGS), what="the dialog closed")
+        self.desktop.close(CHARACTER)
+        self.assertEqual(program.wait(timeout=10), 0)
+
     def test_dialogs_over_the_compact_bar_leave_the_program_running(self):
         # The bar is the only other window, and Qt does not count it as a main window.
         settings = b"1500,3000,0,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"

@@ -5,6 +5,7 @@ colours, and closing."""
 import os
 import re
 import subprocess
+import time
 import unittest
 
 from desktop import Desktop, read, wait_for
@@ -126,6 +127,44 @@ class WindowsTest(unittest.TestCase):
         menu = self.open_menu(bx + 30, by + 8)[0]
         self.assertEqual(self.desktop.geometry(menu)[:2], (bx + 30, by + 8))
         self.mouse("key", "Escape")
+
+    def test_the_menu_key_and_shift_f10_open_the_menu_at_the_client_corner_of_either_window(self):
+        self.launch(settings(1200, 1500, 1))
+        window = self.wait_shown(CHARACTER)
+        wait_for(lambda: self.desktop.frame(window) == (100, 80), what="frame at 100,80")
+        wait_for(lambda: self.active_window() == window, what="the character window active")
+        # The pointer stands elsewhere: the menu does not go to it.
+        self.mouse("mousemove", 600, 500)
+        for key in ("Menu", "shift+F10"):
+            with self.subTest(window=CHARACTER, key=key):
+                x, y, _, _ = self.desktop.geometry(window)
+                self.mouse("key", key)
+                menus = wait_for(self.popups, what=f"the menu from {key}")
+                self.assertEqual(len(menus), 1)
+                self.assertEqual(self.desktop.geometry(menus[0])[:2], (x, y))
+                self.mouse("key", "Escape")
+                wait_for(lambda: not self.popups(), what="menu closed")
+                # Nothing opens it a second time after it has closed.
+                time.sleep(0.3)
+                self.assertEqual(self.popups(), [])
+
+        self.mouse("key", "Menu")
+        wait_for(self.popups, what="the menu")
+        self.choose_compact_mode()
+        bar = self.wait_shown(COMPACT)
+        wait_for(lambda: self.active_window() == bar, what="the bar active")
+        self.mouse("mousemove", 600, 500)
+        for key in ("Menu", "shift+F10"):
+            with self.subTest(window=COMPACT, key=key):
+                self.mouse("key", key)
+                menus = wait_for(self.popups, what=f"the menu from {key}")
+                self.assertEqual(self.desktop.geometry(menus[0])[:2], (100, 80))
+                self.mouse("key", "Escape")
+                wait_for(lambda: not self.popups(), what="menu closed")
+
+    def active_window(self):
+        out = self.desktop.run(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out else None
 
     def choose_compact_mode_from(self, x, y):
         self.open_menu(x, y)

@@ -158,24 +158,36 @@ void DesktopWindowsTest::popupMenu_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("alarmState");
+    QTest::addColumn<bool>("keyboard");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("idle, compact") << int(ModeCompact) << int(AlarmIdle) << true;
-    QTest::newRow("idle, character") << int(ModeCharacter) << int(AlarmIdle) << true;
-    QTest::newRow("suspended") << int(ModeCharacter) << int(AlarmSuspended) << true;
-    QTest::newRow("ringing, character") << int(ModeCharacter) << int(AlarmRinging) << false;
-    QTest::newRow("ringing, compact") << int(ModeCompact) << int(AlarmRinging) << false;
-    QTest::newRow("stopped") << int(ModeCharacter) << int(AlarmStopped) << false;
+    for (const bool keyboard : {false, true}) {
+        const char *how = keyboard ? "keyboard" : "right button";
+        QTest::addRow("%s, idle, compact", how)
+            << int(ModeCompact) << int(AlarmIdle) << keyboard << true;
+        QTest::addRow("%s, idle, character", how)
+            << int(ModeCharacter) << int(AlarmIdle) << keyboard << true;
+        QTest::addRow("%s, suspended", how)
+            << int(ModeCharacter) << int(AlarmSuspended) << keyboard << true;
+        QTest::addRow("%s, ringing, character", how)
+            << int(ModeCharacter) << int(AlarmRinging) << keyboard << false;
+        QTest::addRow("%s, ringing, compact", how)
+            << int(ModeCompact) << int(AlarmRinging) << keyboard << false;
+        QTest::addRow("%s, stopped", how)
+            << int(ModeCharacter) << int(AlarmStopped) << keyboard << false;
+    }
 }
 
 void DesktopWindowsTest::popupMenu()
 {
     QFETCH(int, mode);
     QFETCH(int, alarmState);
+    QFETCH(bool, keyboard);
     QFETCH(bool, opens);
     Rig rig;
     rig.startIn(int16_t(mode), 1200, 1500);
     clockState().AlarmState = int16_t(alarmState);
-    const QPoint pointer = rig.visible(int16_t(mode))->geometry().center();
+    QWidget *window = rig.visible(int16_t(mode));
+    const QPoint pointer = window->geometry().center();
     QCursor::setPos(pointer);
 
     bool inCall = true;
@@ -191,21 +203,27 @@ void DesktopWindowsTest::popupMenu()
         }
     });
     const ClockState before = clockState();
-    rig.windows.ShowPopupMenu();
+    if (keyboard) {
+        // The Menu key on the window, as the keyboard sends it.
+        QTest::keyClick(window, Qt::Key_Menu);
+    } else {
+        rig.windows.ShowPopupMenu();
+    }
     inCall = false;
     QCoreApplication::processEvents();
 
     QCOMPARE(openDuringCall != nullptr, opens);
     if (opens) {
         QCOMPARE(openDuringCall, rig.windows.form1()->mnuFile);
-        // Its left edge at the pointer, over the visible window.
-        QCOMPARE(openedAt, pointer);
-        QVERIFY(rig.visible(int16_t(mode))->geometry().contains(openedAt));
+        // From the right button its left edge at the pointer; from the keyboard at the window's
+        // top-left client corner.
+        QCOMPARE(openedAt, keyboard ? window->mapToGlobal(QPoint(0, 0)) : pointer);
+        QVERIFY(window->geometry().contains(openedAt));
     }
     QCOMPARE(clockState().DisplayMode, before.DisplayMode);
     QCOMPARE(clockState().AlarmState, before.AlarmState);
     QCOMPARE(clockState().TopMost, before.TopMost);
-    QVERIFY(rig.visible(int16_t(mode))->isVisible());
+    QVERIFY(window->isVisible());
 }
 
 void DesktopWindowsTest::modeSwitchHandsOverTheCorner_data()
