@@ -63,8 +63,9 @@ class SettingsFileTest(unittest.TestCase):
         directory = self.desktop.install(KEPT)
         for name in os.listdir(directory):
             subprocess.run(["cp", "-p", os.path.join(directory, name), mount_point], check=True)
-        # Fill what is left of the file system.
-        with open(os.path.join(mount_point, "filler"), "wb") as filler:
+        # Fill what is left of the file system, unbuffered: a buffered writer would keep the
+        # bytes of its last partial write and fail again when it closes.
+        with open(os.path.join(mount_point, "filler"), "wb", buffering=0) as filler:
             try:
                 while True:
                     filler.write(b"\0" * 65536)
