@@ -6,6 +6,7 @@
 #include "support/FakeSoundLibrary.h"
 #include "support/FakeWindows.h"
 #include "timekeeping/ClockTick.h"
+#include "voice/SoundLibrary.h"
 #include "voice/VoicePlayer.h"
 
 #include <QFile>
@@ -13,15 +14,175 @@
 
 namespace {
 
-// The clock's logic on fakes: a settable clock, recording windows and sound library.
+// One log of start-up as a whole: every call into the windows with the texts written into the
+// labels, every call into the sound library, and the moment the tick begins, which shows as
+// "tick started" before the first call that finds the timer running.
+class StartLog
+{
+public:
+    QStringList lines;
+    const ClockTick *tick = nullptr;
+
+    void add(const QString &line)
+    {
+        if (!m_tickSeen && tick != nullptr && tick->isActive()) {
+            m_tickSeen = true;
+            lines << QStringLiteral("tick started");
+        }
+        lines << line;
+    }
+
+private:
+    bool m_tickSeen = false;
+};
+
+// The fake windows, with each call written into the start-up log.
+class LoggingWindows final : public ClockWindows
+{
+public:
+    LoggingWindows(FakeWindows &inner, StartLog &log) : m_inner(inner), m_log(log) {}
+
+    void setTopMostChecked(bool checked) override
+    {
+        m_log.add(QStringLiteral("topMostChecked=%1").arg(checked));
+        m_inner.setTopMostChecked(checked);
+    }
+    void setModeChecks(bool compact) override
+    {
+        m_log.add(QStringLiteral("modeChecks compact=%1").arg(compact));
+        m_inner.setModeChecks(compact);
+    }
+    void loadCompactWindow() override
+    {
+        m_log.add(QStringLiteral("loadCompact"));
+        m_inner.loadCompactWindow();
+    }
+    void placeWindow(int16_t mode, double top, double left) override
+    {
+        m_log.add(QStringLiteral("place %1 %2,%3").arg(mode).arg(top).arg(left));
+        m_inner.placeWindow(mode, top, left);
+    }
+    void showWindow(int16_t mode) override
+    {
+        m_log.add(QStringLiteral("show %1").arg(mode));
+        m_inner.showWindow(mode);
+    }
+    void setCompactText(const QString &text) override
+    {
+        m_log.add(QStringLiteral("compact text \"%1\"").arg(text));
+        m_inner.setCompactText(text);
+    }
+    void setCharacterText(int index, const QString &text) override
+    {
+        m_log.add(QStringLiteral("character text %1 \"%2\"").arg(index).arg(text));
+        m_inner.setCharacterText(index, text);
+    }
+    QPointF windowPosition(int16_t mode) const override { return m_inner.windowPosition(mode); }
+    QSizeF screenSizeTwips() const override { return m_inner.screenSizeTwips(); }
+    void setDateTimeBackColor(uint32_t bgr) override
+    {
+        m_log.add(QStringLiteral("backColor %1").arg(bgr, 6, 16, QLatin1Char('0')));
+        m_inner.setDateTimeBackColor(bgr);
+    }
+    void showStopButton() override
+    {
+        m_log.add(QStringLiteral("showStop"));
+        m_inner.showStopButton();
+    }
+    void showCharacter() override
+    {
+        m_log.add(QStringLiteral("showCharacter"));
+        m_inner.showCharacter();
+    }
+    void focusStopButton() override
+    {
+        m_log.add(QStringLiteral("focusStop"));
+        m_inner.focusStopButton();
+    }
+    bool modalDialogOpen() const override { return m_inner.modalDialogOpen(); }
+    void processEvents() override
+    {
+        m_log.add(QStringLiteral("processEvents"));
+        m_inner.processEvents();
+    }
+    void showWriteError() override
+    {
+        m_log.add(QStringLiteral("showWriteError"));
+        m_inner.showWriteError();
+    }
+    void endProcess() override
+    {
+        m_log.add(QStringLiteral("endProcess"));
+        m_inner.endProcess();
+    }
+
+private:
+    FakeWindows &m_inner;
+    StartLog &m_log;
+};
+
+// The fake sound library, with each call but the polls written into the start-up log.
+class LoggingSound final : public SoundLibrary
+{
+public:
+    LoggingSound(FakeSoundLibrary &inner, StartLog &log) : m_inner(inner), m_log(log) {}
+
+    int32_t dsInit2(int32_t windowHandle, int32_t flags) override
+    {
+        m_log.add(QStringLiteral("dsInit2"));
+        return m_inner.dsInit2(windowHandle, flags);
+    }
+    void dsSetGlobalFocus(int32_t on) override
+    {
+        m_log.add(QStringLiteral("dsSetGlobalFocus"));
+        m_inner.dsSetGlobalFocus(on);
+    }
+    int32_t dsCreateRes(SoundResource &resource, int16_t flags) override
+    {
+        m_log.add(QStringLiteral("dsCreateRes"));
+        return m_inner.dsCreateRes(resource, flags);
+    }
+    void dsPlay(int32_t &buffer) override
+    {
+        m_log.add(QStringLiteral("dsPlay"));
+        m_inner.dsPlay(buffer);
+    }
+    int32_t dsIsPlaying(int32_t &buffer) override { return m_inner.dsIsPlaying(buffer); }
+    void dsFree(int32_t &buffer) override
+    {
+        m_log.add(QStringLiteral("dsFree"));
+        m_inner.dsFree(buffer);
+    }
+    void dsQuit() override
+    {
+        m_log.add(QStringLiteral("dsQuit"));
+        m_inner.dsQuit();
+    }
+
+private:
+    FakeSoundLibrary &m_inner;
+    StartLog &m_log;
+};
+
+// The clock's logic on fakes: a settable clock, recording windows and sound library, and one
+// log of start-up through both.
 struct Rig
 {
+    StartLog log;
     FakeClock clock;
     FakeWindows windows;
     FakeSoundLibrary sound;
-    VoicePlayer voice{sound, windows, clock};
-    ClockApp app{clock, windows, voice, nullptr};
+    LoggingWindows loggingWindows{windows, log};
+    LoggingSound loggingSound{sound, log};
+    VoicePlayer voice{loggingSound, windows, clock};
+    ClockApp app{clock, loggingWindows, voice, nullptr};
+
+    Rig() { log.tick = &app.tick(); }
 };
+
+// What start-up plays as its greeting, after the events ran once: one clip, opened and shut.
+const QStringList Greeting{"dsInit2", "dsSetGlobalFocus", "dsCreateRes",
+                           "dsPlay",  "dsFree",           "dsQuit"};
 
 // A clock that moves on by a step at every reading, as the wall clock does between two
 // readings taken a moment apart.
@@ -70,12 +231,14 @@ private slots:
 
         rig.app.StartClock();
 
-        QCOMPARE(rig.windows.calls.mid(0, 6),
-                 QStringList({"topMostChecked=0", "loadCompact", "place 1 0,0", "show 1",
-                              "modeChecks compact=0", "processEvents"}));
-        QCOMPARE(rig.windows.characterText[0], QStringLiteral("12/18(金) "));
-        QCOMPARE(rig.windows.characterText[1], QStringLiteral("06:59:57"));
-        QCOMPARE(rig.windows.characterText[2], QStringLiteral("00:00:00"));
+        // The tick starts with the compact window that carries it; the shown window's labels
+        // are filled before the events run and the greeting plays.
+        QCOMPARE(rig.log.lines,
+                 QStringList({"topMostChecked=0", "loadCompact", "tick started", "place 1 0,0",
+                              "show 1", "character text 0 \"12/18(金) \"",
+                              "character text 1 \"06:59:57\"", "character text 2 \"00:00:00\"",
+                              "modeChecks compact=0", "processEvents"}) +
+                     Greeting);
         QCOMPARE(clockState().DisplayMode, int16_t(ModeCharacter));
         QCOMPARE(clockState().AlarmState, int16_t(AlarmIdle));
         QCOMPARE(clockState().LastSecond, int16_t(60));
@@ -97,12 +260,12 @@ private slots:
 
         rig.app.StartClock();
 
-        QCOMPARE(rig.windows.calls.mid(0, 6),
-                 QStringList({"topMostChecked=1", "loadCompact", "place 0 600,750", "show 0",
-                              "modeChecks compact=1", "processEvents"}));
-        QCOMPARE(rig.windows.compactText, QStringLiteral("1/1(木) 00:00:00"));
         // Start-up fills only the shown window's labels.
-        QVERIFY(rig.windows.characterText[0].isEmpty());
+        QCOMPARE(rig.log.lines,
+                 QStringList({"topMostChecked=1", "loadCompact", "tick started", "place 0 600,750",
+                              "show 0", "compact text \"1/1(木) 00:00:00\"", "modeChecks compact=1",
+                              "processEvents"}) +
+                     Greeting);
         QCOMPARE(rig.sound.clipsPlayed(), QStringList{QStringLiteral("MIPO02")});
     }
 
