@@ -237,7 +237,7 @@ private slots:
     {
         QTest::addColumn<Fields>("fields");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("all defaults: 38 bytes") << Defaults << DefaultFile;
+        QTest::newRow("all defaults") << Defaults << DefaultFile;
         QTest::newRow("the worked example") << ExampleFields << Example;
         QTest::newRow("quoted comma written back")
             << Fields{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "a,b", ""}
@@ -253,8 +253,12 @@ private slots:
         QFETCH(QByteArray, expected);
         store(fields);
         QCOMPARE(SettingsFile::toBytes(), expected);
-        if (expected == DefaultFile)
-            QCOMPARE(expected.size(), 38);
+        // The save puts exactly these bytes on disk, over an older, longer file.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zozeduv.ini"));
+        QVERIFY(writeBytes(path, exampleWithText(QByteArray(100, 'o'))));
+        QVERIFY(SettingsFile::writeFile(path, SettingsFile::toBytes()));
+        QCOMPARE(contentOf(path), expected);
     }
 
     void trailingNegativeWrittenAsZero()
@@ -360,23 +364,24 @@ private slots:
 
     void unwritableDirectoryWritesInPlace()
     {
-        if (::geteuid() == 0)
-            QSKIP("root writes into any directory, so no temporary file can be refused here");
+        // Root writes into any directory, so the save runs as an ordinary user.
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("zozeduv.ini"));
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(Example);
-        old.close();
+        QVERIFY(writeBytes(path, Example));
+        QVERIFY(Unprivileged::own(path));
+        QVERIFY(Unprivileged::own(dir.path()));
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
-        FakeWindows windows;
         store(Defaults);
-        SaveSettings(windows, path);
+        const int writeErrors = Unprivileged::run([&] {
+            FakeWindows windows;
+            SaveSettings(windows, path);
+            return windows.writeErrors;
+        });
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-        QCOMPARE(windows.writeErrors, 0);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), DefaultFile);
+        QCOMPARE(writeErrors, 0);
+        QCOMPARE(contentOf(path), DefaultFile);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("zozeduv.ini")});
     }
 
     // Something other than a regular file in the file's place is neither read (a FIFO would

@@ -2,6 +2,7 @@
 #include "HostileHives.h"
 #include "RegistryTestSupport.h"
 #include "platform/registry/WinRegistry.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -362,8 +363,17 @@ void HiveTest::missingOrUnreadableHive()
     QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
 
     useHive(m_dir->filePath(where));
-    if (where == QStringLiteral("locked.reg") && QFile(locked).open(QIODevice::ReadOnly))
-        QSKIP("running with rights that read any file");
+    if (where == QStringLiteral("locked.reg")) {
+        // Root reads any file, so the lookup runs as an ordinary user.
+        QVERIFY(Unprivileged::own(m_dir->path()));
+        QVERIFY(Unprivileged::own(locked));
+        const int found = Unprivileged::run([] {
+            const LONG open = lookUp("SOFTWARE\\Test", "v").open;
+            return open == ERROR_FILE_NOT_FOUND ? 0 : open == ERROR_SUCCESS ? 1 : 2;
+        });
+        QCOMPARE(found, 0);
+        return;
+    }
     QCOMPARE(lookUp("SOFTWARE\\Test", "v").open, ERROR_FILE_NOT_FOUND);
 }
 
