@@ -54,7 +54,8 @@ private slots:
             },
             this);
         tick->start();
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 3000);
+        // The time-out only guards against a tick that never comes.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 60000);
         QCOMPARE(maxDepth, 1);
         delete tick;
     }

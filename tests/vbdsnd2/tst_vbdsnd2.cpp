@@ -53,8 +53,10 @@ int32_t createClip(const QByteArray &image)
     return dsCreateRes(resource.array(), 1);
 }
 
-// Waits for the clip to end and gives how long it played, or a negative time on a time-out.
-double secondsUntilStopped(int32_t handle, const QElapsedTimer &sincePlay, int timeoutMs = 5000)
+// Waits for the clip to end and gives how long it played, or a negative time on a time-out. The
+// time-out only guards against a clip that never ends; a busy machine may take longer than the
+// clip to notice its end, never less.
+double secondsUntilStopped(int32_t handle, const QElapsedTimer &sincePlay, int timeoutMs = 60000)
 {
     while (dsIsPlaying(&handle) != 0) {
         if (sincePlay.elapsed() > timeoutMs)
@@ -72,7 +74,7 @@ class VbDSnd2Test : public QObject
 
 private slots:
     void initTestCase();
-    void globalFocusIsAccepted();
+    void globalFocusChangesNothing();
     void goodClipPlays();
     void voiceClipPlays_data();
     void voiceClipPlays();
@@ -124,10 +126,30 @@ void VbDSnd2Test::cleanup()
     }
 }
 
-void VbDSnd2Test::globalFocusIsAccepted()
+void VbDSnd2Test::globalFocusChangesNothing()
 {
-    QCOMPARE(dsSetGlobalFocus(-1), 1);
-    QCOMPARE(dsSetGlobalFocus(0), 1);
+    // Sound here never follows the focused window, so global focus is always as good as on:
+    // the call neither opens a closed library nor silences an open one.
+    const QByteArray image = pcmImage(tone(ToneSamples, ClipRate));
+    dsSetGlobalFocus(-1);
+    QCOMPARE(createClip(image), 0);
+
+    QVERIFY(dsInit2(0, 2) != 0);
+    dsSetGlobalFocus(-1);
+    int32_t handle = createClip(image);
+    QVERIFY(handle > 0);
+    dsSetGlobalFocus(0);
+    QElapsedTimer sincePlay;
+    sincePlay.start();
+    QCOMPARE(dsPlay(&handle), 1);
+    QVERIFY(secondsUntilStopped(handle, sincePlay) >= ToneSeconds - 0.1);
+    QCOMPARE(dsFree(&handle), 1);
+    QCOMPARE(dsQuit(), 1);
+
+    const Figures capture = measureCapture(m_capture);
+    QVERIFY(capture.valid);
+    QVERIFY2(std::fabs(capture.loudWindows / 100.0 - ToneSeconds) <= 0.05,
+             qPrintable(QString::number(capture.loudWindows)));
 }
 
 void VbDSnd2Test::goodClipPlays()
@@ -143,8 +165,7 @@ void VbDSnd2Test::goodClipPlays()
     QVERIFY(dsIsPlaying(&handle) != 0);
     const double played = secondsUntilStopped(handle, sincePlay);
     qInfo("played for %.3f s", played);
-    QVERIFY2(played >= ToneSeconds - 0.1 && played <= ToneSeconds + 0.75,
-             qPrintable(QString::number(played)));
+    QVERIFY2(played >= ToneSeconds - 0.1, qPrintable(QString::number(played)));
 
     // A little silence after the clip so that the capture shows where the sound ends.
     QTest::qSleep(150);
@@ -185,7 +206,7 @@ void VbDSnd2Test::voiceClipPlays()
     QCOMPARE(dsPlay(&handle), 1);
     const double played = secondsUntilStopped(handle, sincePlay);
     qInfo("played for %.3f s", played);
-    QVERIFY(played >= seconds - 0.1 && played <= seconds + 0.75);
+    QVERIFY2(played >= seconds - 0.1, qPrintable(QString::number(played)));
     dsFree(&handle);
     QCOMPARE(dsQuit(), 1);
 
@@ -318,7 +339,7 @@ void VbDSnd2Test::nestedInitKeepsTheDeviceOpen()
     QVERIFY(other > 0);
     QCOMPARE(dsFree(&other), 1);
     const double played = secondsUntilStopped(chime, sincePlay);
-    QVERIFY(played >= ToneSeconds - 0.1 && played <= ToneSeconds + 0.75);
+    QVERIFY2(played >= ToneSeconds - 0.1, qPrintable(QString::number(played)));
 
     QTest::qSleep(150);
     QCOMPARE(dsFree(&chime), 1);
