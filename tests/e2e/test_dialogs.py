@@ -71,7 +71,7 @@ class DialogsTest(unittest.TestCase):
         picture) and chooses the item that many places down."""
         _, _, width, height = self.desktop.geometry(character)
         self.click(character, min(40, width // 2), min(40, height // 2), button=3)
-        time.sleep(0.3)
+        wait_for(self.desktop.popups, what="the popup menu")
         self.key(*(["Down"] * downs), "Return")
 
     def open_dialog(self, character, downs, title):

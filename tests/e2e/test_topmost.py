@@ -75,13 +75,7 @@ class TopMostTest(unittest.TestCase):
         return window
 
     def popups(self):
-        out = self.desktop.run(["xwininfo", "-root", "-children"])
-        found = []
-        for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*\(\"zozeduv\" \"zozeduv\"\)", out, re.M):
-            info = self.desktop.run(["xwininfo", "-id", match.group(1)], check=False)
-            if "Map State: IsViewable" in info and "Override Redirect State: yes" in info:
-                found.append(match.group(1))
-        return found
+        return self.desktop.popups()
 
     def menu(self, window, *keys):
         """Opens the popup menu over the window and picks an item with the keyboard."""

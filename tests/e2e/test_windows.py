@@ -74,14 +74,7 @@ class WindowsTest(unittest.TestCase):
         wait_for(lambda: not self.desktop.visible_windows(name), what=f"{name!r} hidden")
 
     def popups(self):
-        """The program's windows on the screen that bypass the window manager: its menus."""
-        out = self.desktop.run(["xwininfo", "-root", "-children"])
-        found = []
-        for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*\(\"zozeduv\" \"zozeduv\"\)", out, re.M):
-            info = self.desktop.run(["xwininfo", "-id", match.group(1)], check=False)
-            if "Map State: IsViewable" in info and "Override Redirect State: yes" in info:
-                found.append(int(match.group(1), 16))
-        return found
+        return self.desktop.popups()
 
     def open_menu(self, x, y):
         self.mouse("mousemove", x, y, "click", 3)
