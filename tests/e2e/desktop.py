@@ -104,11 +104,16 @@ class Desktop:
         # openbox runs its --startup command once it manages windows; a window mapped before
         # that can be left unmanaged, so the tests wait for it.
         ready = os.path.join(self.tmp, "openbox-ready")
+        self.programs = []
         self.openbox = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
                                         env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists(ready) and self._wm_ready(), timeout=30, what="openbox")
-        self.programs = []
+        try:
+            wait_for(lambda: os.path.exists(ready) and self._wm_ready(), timeout=60, what="openbox")
+        except BaseException:
+            # No tearDown follows a failed setUp: the X server and openbox go here.
+            self.stop()
+            raise
 
     def _wm_ready(self):
         out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
