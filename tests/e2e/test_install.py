@@ -112,8 +112,9 @@ class InstallTest(unittest.TestCase):
         args = ([] if user is None else ORDINARY) + [program]
         log_path = os.path.join(log_dir or self.tmp, f"program-{len(self.desktop.programs)}.log")
         with open(log_path, "wb") as log:
+            # From a folder every user may enter, as the source tree may not be.
             process = subprocess.Popen(args, env=full_env, stdout=log, stderr=subprocess.STDOUT,
-                                       stdin=subprocess.DEVNULL)
+                                       stdin=subprocess.DEVNULL, cwd=self.tmp)
         process.log_path = log_path
         self.desktop.programs.append(process)
         return process
@@ -205,8 +206,15 @@ class InstallTest(unittest.TestCase):
         prefix = os.path.join(home, ".local")
         self.assertFalse(os.path.exists(os.path.join(home, ".config/autostart/zozeduv.desktop")))
 
-        process = self.start(os.path.join(prefix, "bin/zozeduv"), env={"HOME": home})
+        # The user's own home, and the clock run as that user.
+        subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", home], check=True)
+        os.chmod(home, 0o700)
+        env = {"HOME": home, "XDG_RUNTIME_DIR": ordinary_dir(os.path.join(self.tmp, "runtime"))}
+        process = self.start(os.path.join(prefix, "bin/zozeduv"), env=env, user="nobody",
+                             log_dir=ordinary_dir(os.path.join(self.tmp, "logs")))
         wm_class, icon = self.run_and_close(process)
+        self.assertEqual(self.said(process), "")
+        self.assertFalse(os.path.exists(os.path.join(home, ".config/zozeduv")))
         self.check_identity(wm_class, icon, os.path.join(prefix, "share/applications/zozeduv.desktop"))
         settings = os.path.join(prefix, "lib/zozeduv/zozeduv.ini")
         self.assertEqual(read(settings), DEFAULT_FILE)
