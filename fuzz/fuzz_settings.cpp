@@ -4,6 +4,7 @@
 // - the persisted fields come out either as a set that passes every check of the reader or as
 //   all the defaults together: never some fields from the file and others from before;
 // - the run-time fields of ClockState are left as they were;
+// - read as only the start of a longer file, the bytes give the same fields or the defaults;
 // - what the writer makes of the result reads back as the same fields and is written again
 //   byte for byte (load -> save -> load is a fixed point), and the defaults write the 38 bytes.
 // The one known exception to the fixed point: a text field written without quotes may hold a
@@ -106,6 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(s.ReservedText1 != "\"before\"" && s.ReservedText2 != "\"before\"",
             "a text was kept from before the load");
     const bool fellBack = loaded == defaults;
+
+    // The same bytes as only the start of a longer file: the same contract, and fields that are
+    // whole there read the same as in the whole file.
+    scribble(s);
+    SettingsFile::loadFromBytes(bytes, Screen, false);
+    require(runTime(s) == running, "a run-time field changed reading a file's start");
+    require(passesChecks(s), "a field outside its range was kept from a file's start");
+    require(persisted(s) == defaults || persisted(s) == loaded,
+            "a file's start read other fields than the whole file");
+    SettingsFile::loadFromBytes(bytes, Screen);
 
     const QByteArray saved = SettingsFile::toBytes();
     if (fellBack)
