@@ -7,8 +7,9 @@
 //      to an absolute path, else ~/.config).
 //   3. /etc/zozeduv/registry.reg if that file exists.
 //   4. Otherwise the registry is empty.
-// The file is read afresh at every RegOpenKeyExA, so an edit takes effect at the next lookup
-// without restarting the clock. A file that is not a regular file, is over 1 MiB, or does not
+// The file is read afresh at every RegOpenKeyExA (or once for all the calls that a
+// RegistrySnapshot spans), so an edit takes effect at the next lookup without restarting the
+// clock. A file that is not a regular file, is over 1 MiB, or does not
 // parse in full gives an empty registry: a half-read hive could answer with values the user
 // never meant, and an empty one only makes the about box say the tool is unavailable.
 #include "WinRegistry.h"
