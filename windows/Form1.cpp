@@ -1,6 +1,8 @@
 // The menu tree of the popup menu, top to bottom as the user sees it.
 #include "Form1.h"
 
+#include "ClockStyles.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -30,4 +32,10 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     mnuSkip->setObjectName(QStringLiteral("mnuSkip"));
     mnuFileExit = mnuFile->addAction(QStringLiteral("終了"));
     mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
+
+    // Created after the menus, so that it outlives them when the form goes.
+    auto *style = new MenuCheckStyle;
+    style->setParent(this);
+    mnuFile->setStyle(style);
+    mnuFileMode->setStyle(style);
 }

@@ -3,6 +3,7 @@
 #include "Form4.h"
 
 #include "AccessibleNames.h"
+#include "ClockStyles.h"
 #include "DialogWindow.h"
 #include "WindowMetrics.h"
 #include "core/ClockState.h"
@@ -167,6 +168,11 @@ Form4::Form4(VoicePlayer *voice, QWidget *parent)
     }
     Check1 = button<QCheckBox>(this, QStringLiteral("Check1"), QStringLiteral("有効にする"),
                                twipsRect(2160, 360, 1215, 180));
+    // 180 twips are lower than the style's indicator; the box keeps its size and the indicator
+    // shrinks to fit. The style is the dialog's child made after the box, so it outlives it.
+    auto *fitted = new FittedIndicatorStyle;
+    fitted->setParent(this);
+    Check1->setStyle(fitted);
     Picture1[0] = picture(this, QStringLiteral("Picture1_0"),
                           QStringLiteral(":/images/bulb_off.png"), 2400, 600);
     Picture1[1] = picture(this, QStringLiteral("Picture1_1"),

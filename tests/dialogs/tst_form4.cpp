@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -118,6 +120,7 @@ private slots:
     void dragWritesOnlyWhenItEnds();
     void alarmCheckBox();
     void chimeCheckBox();
+    void alarmCheckBoxDrawsItsIndicatorWhole();
     void options_data();
     void options();
 
@@ -530,6 +533,30 @@ void Form4Test::alarmCheckBox()
     QCOMPARE(clockState().AlarmEnabled, 1);
     QVERIFY(shown(dialog->Picture1[1]));
     QCOMPARE(clockState().ChimeEnabled, 0);
+}
+
+void Form4Test::alarmCheckBoxDrawsItsIndicatorWhole()
+{
+    setState({0, 0, 0, 0, 0, 0});
+    auto dialog = showDialog();
+    QVERIFY(dialog);
+    QCheckBox *box = dialog->Check1;
+    // The tabled size stays, and the style's indicator lies within it, border and all.
+    QCOMPARE(box->size(), WindowMetrics::sizeFromTwips(1215, 180));
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QVERIFY2(box->rect().contains(indicator),
+             qPrintable(QStringLiteral("indicator %1,%2 %3x%4 in a box %5 high")
+                            .arg(indicator.x())
+                            .arg(indicator.y())
+                            .arg(indicator.width())
+                            .arg(indicator.height())
+                            .arg(box->height())));
+    QVERIFY(indicator.height() >= box->height() - 2);
+    // The other check box, high enough, keeps the style's own indicator.
+    QCOMPARE(dialog->Check2->style(), QApplication::style());
 }
 
 void Form4Test::chimeCheckBox()

@@ -2,6 +2,7 @@
 #include "windows/Form1.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 
@@ -15,6 +16,7 @@ private slots:
     void modeSubmenu();
     void itemsHaveNoShortcutAndAreUsable_data();
     void itemsHaveNoShortcutAndAreUsable();
+    void checkMarkOnlyWhenChecked();
 };
 
 void Form1Test::neverShown()
@@ -90,6 +92,46 @@ void Form1Test::itemsHaveNoShortcutAndAreUsable()
     QVERIFY(item->isVisible());
     // No mnemonic either: the caption carries no '&'.
     QVERIFY(!item->text().contains(QLatin1Char('&')));
+}
+
+void Form1Test::checkMarkOnlyWhenChecked()
+{
+    Form1 form;
+    QMenu *menu = form.mnuFile;
+    form.mnuFileTopMost->setChecked(false);
+    menu->popup(QPoint(40, 40));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    // The strip left of an item's caption, where a check mark goes.
+    const auto strip = [menu](QAction *item) {
+        const QRect row = menu->actionGeometry(item);
+        return menu->grab(QRect(row.left() + 2, row.top(), row.height(), row.height())).toImage();
+    };
+    const QImage plain = strip(form.mnuFileAlarmSet);
+
+    // Unchecked, the item looks like one that cannot be checked: no empty box.
+    QCOMPARE(strip(form.mnuFileTopMost), plain);
+
+    // Checked, it shows the mark, drawn in the text's colour and no box round it.
+    form.mnuFileTopMost->setChecked(true);
+    menu->repaint();
+    const QImage checked = strip(form.mnuFileTopMost);
+    QVERIFY(checked != plain);
+    const QColor text = menu->palette().color(QPalette::Text);
+    int inked = 0;
+    for (int y = 0; y < checked.height(); ++y) {
+        for (int x = 0; x < checked.width(); ++x) {
+            if (checked.pixelColor(x, y) == text)
+                ++inked;
+        }
+    }
+    QVERIFY(inked > 0);
+    // A box would draw the strip's border rows; the mark leaves the top and bottom rows plain.
+    for (int x = 0; x < checked.width(); ++x) {
+        QCOMPARE(checked.pixelColor(x, 0), plain.pixelColor(x, 0));
+        QCOMPARE(checked.pixelColor(x, checked.height() - 1),
+                 plain.pixelColor(x, plain.height() - 1));
+    }
+    menu->close();
 }
 
 QTEST_MAIN(Form1Test)
