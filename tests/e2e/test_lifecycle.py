@@ -4,6 +4,7 @@ which the program does not take."""
 
 import os
 import re
+import select
 import signal
 import stat
 import subprocess
@@ -115,6 +116,54 @@ class LifecycleTest(unittest.TestCase):
         program.send_signal(signal.SIGTERM)
         self.assertEqual(program.wait(timeout=10), 0)
         self.assertEqual(read(ini), BAR + b"tail")
+
+    def start_session_manager(self):
+        manager = subprocess.Popen([os.path.join(BUILD_DIR, "xsmp-manager")], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, text=True, bufsize=1)
+
+        def stop():
+            if manager.poll() is None:
+                manager.kill()
+            manager.wait()
+        self.addCleanup(stop)
+        first = self.next_line(manager)
+        self.assertTrue(first.startswith("listening "), first)
+        return manager, first.split(" ", 1)[1]
+
+    def next_line(self, manager, timeout=30):
+        ready, _, _ = select.select([manager.stdout], [], [], timeout)
+        self.assertTrue(ready, "the session manager said nothing")
+        return manager.stdout.readline().strip()
+
+    def tell(self, manager, command):
+        manager.stdin.write(command + "\n")
+        manager.stdin.flush()
+
+    def test_a_checkpoint_saves_and_a_logout_saves_and_ends(self):
+        manager, address = self.start_session_manager()
+        directory = self.desktop.install(BAR + b"tail")
+        ini = os.path.join(directory, "zozeduv.ini")
+        program = self.desktop.start(directory, extra_env={"SESSION_MANAGER": address})
+        bar = self.desktop.find_window(COMPACT)
+        self.assertEqual(self.next_line(manager), "registered")
+        wait_for(lambda: self.desktop.frame(bar) == (50, 40), what="bar at 50,40")
+
+        # A checkpoint: the settings are kept, the clock goes on.
+        self.tell(manager, "checkpoint")
+        self.assertEqual(self.next_line(manager), "checkpoint asked")
+        self.assertEqual(self.next_line(manager), "save-yourself-done 1")
+        self.assertEqual(read(ini), BAR)
+        self.assertIsNone(program.poll())
+        self.assertEqual(self.desktop.visible_windows(COMPACT), [bar])
+
+        # A logout after a drag: the new place is saved and the clock ends.
+        self.drag_bar(bar, 20, 10)
+        self.tell(manager, "logout")
+        self.assertEqual(self.next_line(manager), "logout asked")
+        self.assertEqual(self.next_line(manager), "save-yourself-done 1")
+        self.assertEqual(self.next_line(manager), "die sent")
+        self.assertEqual(program.wait(timeout=10), 0, self.log(program))
+        self.assertEqual(read(ini), bar_at(50, 70))
 
     # --- the single-instance lock ---
 
