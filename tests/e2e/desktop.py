@@ -21,7 +21,9 @@ def read(path):
         return f.read()
 
 
-def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+def wait_for(predicate, timeout=30.0, interval=0.05, what="condition"):
+    """Polls until predicate gives something true and returns it. The time-out only ends a wait
+    for what never comes; on a busy machine what comes may take long."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()

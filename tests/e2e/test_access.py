@@ -5,7 +5,6 @@ the alarm and chime indicators say the state they show. Runs under dbus-run-sess
 import os
 import re
 import sys
-import time
 import unittest
 
 try:
@@ -66,7 +65,7 @@ class AccessTest(unittest.TestCase):
                 if child is not None and child.name == title:
                     return child
             return None
-        return wait_for(find, timeout=15, what=f"{title!r} through AT-SPI")
+        return wait_for(find, timeout=60, what=f"{title!r} through AT-SPI")
 
     @staticmethod
     def controls(window):
@@ -108,7 +107,7 @@ class AccessTest(unittest.TestCase):
     def open_from_menu(self, window, downs, title):
         x, y, _, _ = self.desktop.geometry(window)
         self.desktop.run(["xdotool", "mousemove", str(x + 40), str(y + 40), "click", "3"])
-        time.sleep(0.3)
+        wait_for(self.desktop.popups, what="the popup menu")
         self.desktop.run(["xdotool", "key", "--delay", "60"] + ["Down"] * downs + ["Return"])
         return self.window(title)
 
@@ -131,7 +130,7 @@ class AccessTest(unittest.TestCase):
                      if re.fullmatch(r"\d\d:\d\d:\d\d", n) and n != "07:05:09"]
             return names[0] if names else None
         first = wait_for(time_label, what="the time label")
-        wait_for(lambda: time_label() not in (None, first), timeout=5,
+        wait_for(lambda: time_label() not in (None, first),
                  what="the time label's name following the clock")
         self.assertIn("07:05:09", self.names(self.controls(character), "label"))
 

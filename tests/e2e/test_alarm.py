@@ -120,6 +120,40 @@ class FifoCapture:
         self._thread.join(timeout=5)
 
 
+class ActiveWindowSpy:
+    """The window manager's changes of the active window, each with the moment it was told,
+    read as they come from xprop -spy rather than by polling."""
+
+    def __init__(self, desktop):
+        self._process = subprocess.Popen(["xprop", "-root", "-spy", "_NET_ACTIVE_WINDOW"],
+                                         env=desktop.env, stdout=subprocess.PIPE, text=True)
+        self._lock = threading.Lock()
+        self._changes = []
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+        # xprop tells the value it starts with first; the changes follow.
+        wait_for(lambda: self._changes, what="the active window")
+        self.initial = self._changes[0][1]
+
+    def _read(self):
+        for line in self._process.stdout:
+            found = re.search(r"window id # (0x[0-9a-f]+)", line)
+            if found:
+                with self._lock:
+                    self._changes.append((time.monotonic(), int(found.group(1), 16)))
+
+    def first(self, window):
+        """When the window first became the active one after the start, or None."""
+        with self._lock:
+            return next((at for at, active in self._changes[1:] if active == window), None)
+
+    def stop(self):
+        self._process.kill()
+        self._process.wait()
+        self._thread.join(timeout=5)
+        self._process.stdout.close()
+
+
 def clip_length(name):
     """Seconds from the first to the last loud sample of a voice clip (8-bit, 11025 Hz)."""
     with open(os.path.join(VOICE_DIR, name + ".wav"), "rb") as f:
@@ -211,9 +245,9 @@ class AlarmTest(unittest.TestCase):
     def test_a_minimised_character_window_comes_up_and_to_the_front_when_the_alarm_rings(self):
         # Character window at 40, 50 px; alarm 07:00:03 on; chime off; first voice.
         settings = b"600,750,1,7,0,3,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
-        program, _ = self.start(settings, "2026-12-18 06:59:58")
+        program, clock = self.start(settings, "2026-12-18 06:58:00")
         window = self.desktop.find_window(CHARACTER)
-        wait_for(lambda: len(self.capture.finished()) >= 1, timeout=10, what="the greeting")
+        self.wait_for_greeting()
         # Another program's window over the clock's place, then the clock minimised.
         cover = subprocess.Popen(["xmessage", "-geometry", "400x200+20+20", "another program"],
                                  env=self.desktop.env, stdout=subprocess.DEVNULL,
@@ -224,7 +258,14 @@ class AlarmTest(unittest.TestCase):
         self.desktop.run(["xdotool", "windowminimize", str(window)])
         wait_for(lambda: "_NET_WM_STATE_HIDDEN" in self.desktop.net_wm_state(window),
                  what="the clock minimised")
-        self.assertEqual(len(self.capture.finished()), 1, "the alarm rang too early for the test")
+        self.assertEqual(len(self.capture.finished()), 1)
+
+        # The moments the active window changes, as the window manager announces them.
+        activations = ActiveWindowSpy(self.desktop)
+        self.addCleanup(activations.stop)
+        self.assertNotEqual(activations.initial, window)
+        # Only now the alarm second comes, a second and a half from here.
+        clock.set("2026-12-18 07:00:01.5")
 
         def up():
             info = self.desktop.run(["xwininfo", "-id", str(window)], check=False)
@@ -232,11 +273,12 @@ class AlarmTest(unittest.TestCase):
                     and "_NET_WM_STATE_HIDDEN" not in self.desktop.net_wm_state(window)
                     and self.stacking()[-1:] == [window]
                     and self.active_window() == window)
-        wait_for(up, timeout=10, interval=0.02, what="the window up, in front and active")
-        came_up = time.monotonic()
+        wait_for(up, interval=0.02, what="the window up, in front and active")
+        came_up = activations.first(window)
         # Within the ringing second: before the second ringing second's playing began.
-        wait_for(lambda: len(self.capture.finished()) >= 3, timeout=10, what="two alarm seconds")
+        wait_for(lambda: len(self.capture.finished()) >= 3, what="two alarm seconds")
         first_ring, second_ring = self.capture.finished()[1:3]
+        self.assertIsNotNone(came_up)
         self.assertLess(came_up, second_ring.opened, self.capture.finished())
         self.assertGreater(came_up, first_ring.opened - 1.0)
 

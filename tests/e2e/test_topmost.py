@@ -95,11 +95,11 @@ class TopMostTest(unittest.TestCase):
             x, y = self.desktop.frame(window)
             return abs(x - CORNER[0]) <= 1 and abs(y - CORNER[1]) <= 1
         try:
-            wait_for(near, timeout=5, what=f"{name!r} at {CORNER}")
+            wait_for(near, what=f"{name!r} at {CORNER}")
         except AssertionError:
             self.fail(f"{self.trip}: {name!r} at {self.desktop.frame(window)}, not {CORNER}; "
                       f"{self.desktop.report()}")
-        wait_for(lambda: self.above(window) == bool(self.top_most), timeout=5,
+        wait_for(lambda: self.above(window) == bool(self.top_most),
                  what=f"{self.trip}: {name!r} above: {bool(self.top_most)}")
         if name == COMPACT:
             state = self.desktop.net_wm_state(window)
@@ -123,7 +123,7 @@ class TopMostTest(unittest.TestCase):
         dialog = self.desktop.find_window(SETTINGS)
         wait_for(lambda: self.desktop.run(["xdotool", "getactivewindow"]).strip() == str(dialog),
                  what="the dialog active")
-        wait_for(lambda: not self.above(window), timeout=5,
+        wait_for(lambda: not self.above(window),
                  what=f"{name!r} not above under the dialog")
         self.key("Return")  # 閉じる has the focus
         wait_for(lambda: not self.desktop.visible_windows(SETTINGS), what="the dialog closed")
@@ -164,7 +164,7 @@ class TopMostTest(unittest.TestCase):
 
         # Always on top switched twice from the menu, then the exit from the menu.
         self.menu(character, "Down", "Down", "Down", "Return")
-        wait_for(lambda: self.above(character) != bool(top_most), timeout=5,
+        wait_for(lambda: self.above(character) != bool(top_most),
                  what="always on top switched")
         self.menu(character, "Down", "Down", "Down", "Return")
         self.assert_in_place(character, CHARACTER)
