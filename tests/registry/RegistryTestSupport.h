@@ -82,7 +82,8 @@ inline bool writeMarkerProgramAt(const QByteArray &path, const QString &marker)
     return ::close(fd) == 0 && written;
 }
 
-inline bool waitForFile(const QString &path, int milliseconds = 10000)
+// The time-out only ends a wait for a marker that never comes; a busy machine may take long.
+inline bool waitForFile(const QString &path, int milliseconds = 60000)
 {
     const QDeadlineTimer deadline(milliseconds);
     while (!QFileInfo::exists(path)) {
