@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -112,9 +113,8 @@ public:
     }
     void waitForEnd(int firstCheckMs, int pollMs, const std::function<bool()> &ended) override
     {
-        m_log << QStringLiteral("wait, first check after %1 ms, then every %2 ms")
-                     .arg(firstCheckMs)
-                     .arg(pollMs);
+        // When the wait looks is judged by what it does on a clock (callerHeldForTheClip).
+        m_log << QStringLiteral("wait");
         m_windows.waitForEnd(firstCheckMs, pollMs, [&] {
             m_log << QStringLiteral("events");
             return ended();
@@ -203,6 +203,8 @@ private slots:
     void cannotOpenBeepsOnly();
     void requestDuringWait_data();
     void requestDuringWait();
+    void callerHeldForTheClip_data();
+    void callerHeldForTheClip();
     void clipLength_data();
     void clipLength();
 };
@@ -261,14 +263,11 @@ void TestVoicePlayer::playVoiceCallOrder()
     }
     expected << QStringLiteral("dsCreateRes %1 1 -> 1").arg(clip)
              << QStringLiteral("dsPlay AlarmBuffer=1");
-    // Asked once as it starts; a clip that plays is waited for in one loop whose first check
-    // comes after the clip's length, then the library is asked at each check until it ends.
-    // A buffer that does not play is done once the pending events have run.
-    const int lengthMs = clip == QLatin1String("MIPO01") ? 749 : 286;
+    // Asked once as it starts; a clip that plays is waited for in one loop that lets events run
+    // and asks the library at each check until it ends. A buffer that does not play is done
+    // once the pending events have run.
     expected << QStringLiteral("dsIsPlaying AlarmBuffer=1 -> %1").arg(polls > 0 ? 1 : 0)
-             << QStringLiteral("wait, first check after %1 ms, then every %2 ms")
-                    .arg(polls > 0 ? lengthMs : 0)
-                    .arg(VoicePlayer::ConfirmPollMs);
+             << QStringLiteral("wait");
     for (int i = 1; i < polls; ++i)
         expected << QStringLiteral("events") << QStringLiteral("dsIsPlaying AlarmBuffer=1 -> 1");
     expected << QStringLiteral("events") << QStringLiteral("dsIsPlaying AlarmBuffer=1 -> 0")
@@ -571,6 +570,94 @@ void TestVoicePlayer::requestDuringWait()
     QCOMPARE(rig.log.at(before), QStringLiteral("dsInit2 %1 2").arg(rig.windowHandle()));
     QCOMPARE(rig.log.last(), QStringLiteral("dsQuit"));
     QCOMPARE(rig.fake.openCount, 0);
+}
+
+namespace {
+
+// A host whose wait runs on a clock of its own: each check falls when the player asked for it,
+// and no real time passes.
+class TimedHost final : public VoiceHost
+{
+public:
+    double nowMs = 0;
+    int32_t soundWindowHandle() override { return 1; }
+    void beep() override {}
+    void waitForEnd(int firstCheckMs, int pollMs, const std::function<bool()> &ended) override
+    {
+        nowMs += firstCheckMs;
+        while (!ended())
+            nowMs += std::max(pollMs, 1);
+    }
+};
+
+// A library whose clip plays on the host's clock for its length and a latency, as a device
+// with a buffer of its own reports the end a little after the last sample.
+class TimedLibrary final : public SoundLibrary
+{
+public:
+    TimedLibrary(const TimedHost &host, double latencyMs) : m_host(host), m_latencyMs(latencyMs) {}
+    double endMs = 0;
+    int asksBeforeTheClipsLength = 0;
+    double clipEndMs = 0;
+
+    int32_t dsInit2(int32_t, int32_t) override { return 1; }
+    void dsSetGlobalFocus(int32_t) override {}
+    int32_t dsCreateRes(SoundResource &resource, int16_t) override
+    {
+        // 8-bit mono: the samples follow the 44 bytes of the header.
+        m_lengthMs = (resource.length - 44) * 1000.0 / 11025;
+        return 1;
+    }
+    void dsPlay(int32_t &) override
+    {
+        clipEndMs = m_host.nowMs + m_lengthMs;
+        endMs = clipEndMs + m_latencyMs;
+    }
+    int32_t dsIsPlaying(int32_t &) override
+    {
+        if (m_host.nowMs < clipEndMs)
+            ++asksBeforeTheClipsLength;
+        return m_host.nowMs < endMs ? 1 : 0;
+    }
+    void dsFree(int32_t &) override {}
+    void dsQuit() override {}
+
+private:
+    const TimedHost &m_host;
+    double m_latencyMs;
+    double m_lengthMs = 0;
+};
+
+} // namespace
+
+void TestVoicePlayer::callerHeldForTheClip_data()
+{
+    QTest::addColumn<int>("voiceIndex");
+    QTest::addColumn<double>("latencyMs");
+
+    QTest::newRow("first voice") << 0 << 0.0;
+    QTest::newRow("second voice") << 1 << 0.0;
+    QTest::newRow("first voice, the end told 40 ms late") << 0 << 40.0;
+    QTest::newRow("second voice, the end told 3 ms late") << 1 << 3.0;
+}
+
+void TestVoicePlayer::callerHeldForTheClip()
+{
+    QFETCH(int, voiceIndex);
+    QFETCH(double, latencyMs);
+    clockState().VoiceIndex = static_cast<int16_t>(voiceIndex);
+    FakeClock clock;
+    TimedHost host;
+    TimedLibrary library(host, latencyMs);
+    VoicePlayer player(library, host, clock);
+
+    player.PlayVoice();
+
+    // Not before the library has told the end, and at most a few milliseconds after it.
+    QVERIFY2(host.nowMs >= library.endMs, qPrintable(QString::number(host.nowMs)));
+    QVERIFY2(host.nowMs <= library.endMs + 5, qPrintable(QString::number(host.nowMs)));
+    // While the clip plays the library is asked only as it starts, not over and over.
+    QCOMPARE(library.asksBeforeTheClipsLength, 1);
 }
 
 namespace {
