@@ -276,7 +276,7 @@ class Desktop:
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
                 try:
-                    process.wait(timeout=5)
+                    process.wait(timeout=60)
                 except subprocess.TimeoutExpired:
                     process.kill()
         shutil.rmtree(self.tmp, ignore_errors=True)

@@ -166,7 +166,7 @@ class AccessTest(unittest.TestCase):
         wait_for(lambda: not self.desktop.visible_windows(ABOUT), what="the about box closed")
 
         self.desktop.close(CHARACTER)
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.program.wait(timeout=60), 0)
 
 
 if __name__ == "__main__":

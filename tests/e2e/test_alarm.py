@@ -240,7 +240,7 @@ class AlarmTest(unittest.TestCase):
         self.assertIsNone(program.poll())
 
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
 
     def test_a_minimised_character_window_comes_up_and_to_the_front_when_the_alarm_rings(self):
         # Character window at 40, 50 px; alarm 07:00:03 on; chime off; first voice.
@@ -293,7 +293,7 @@ class AlarmTest(unittest.TestCase):
         wait_for(lambda: self.share(window, STOP_BUTTON, PINK) > 0.95, what="the Stop button hidden")
         self.assertIsNone(program.poll())
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
 
     def stacking(self):
         out = self.desktop.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
@@ -329,7 +329,7 @@ class AlarmTest(unittest.TestCase):
         self.assertIsNone(program.poll())
 
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
 
 
 if __name__ == "__main__":

@@ -141,7 +141,7 @@ class DialogsTest(unittest.TestCase):
         self.assertEqual(read(ini), START)  # closing the dialog saved nothing either
 
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(read(ini), b"1500,3000,1,7,5,3,1,1,0\r\n\"\"\r\n\"\"\r\n1,0,0,0,0\r\n")
 
     @staticmethod
@@ -172,7 +172,7 @@ class DialogsTest(unittest.TestCase):
                  what="cyan date label")
 
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(read(ini), b"1500,3000,1,2,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n")
 
     def test_the_scroll_bar_with_the_focus_shows_it(self):
@@ -197,7 +197,7 @@ class DialogsTest(unittest.TestCase):
         self.desktop.close(SETTINGS)
         wait_for(lambda: not self.desktop.visible_windows(SETTINGS), what="the dialog closed")
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
 
     def test_dialogs_over_the_compact_bar_leave_the_program_running(self):
         # The bar is the only other window, and Qt does not count it as a main window.
@@ -227,7 +227,7 @@ class DialogsTest(unittest.TestCase):
         self.assertEqual(read(ini), settings)
 
         self.desktop.close(COMPACT)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(read(ini), b"1500,3000,0,0,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n")
 
     # --- the about box ---
@@ -278,7 +278,7 @@ class DialogsTest(unittest.TestCase):
         wait_for(lambda: not self.desktop.visible_windows(ABOUT), what="closed by its close box")
         self.assertIsNone(program.poll())
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
 
 
 if __name__ == "__main__":

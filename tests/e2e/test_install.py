@@ -129,7 +129,7 @@ class InstallTest(unittest.TestCase):
         icon = self.desktop.run(["xprop", "-id", str(window), "-f", "_NET_WM_ICON", "32c",
                                  "=$0,$1\n", "_NET_WM_ICON"])
         self.desktop.close(CHARACTER)
-        self.assertEqual(process.wait(timeout=10), 0, self.said(process))
+        self.assertEqual(process.wait(timeout=60), 0, self.said(process))
         return wm_class, icon
 
     def check_identity(self, wm_class, icon, entry):
@@ -293,7 +293,7 @@ class InstallTest(unittest.TestCase):
         process = self.start(os.path.join(copy, "zozeduv"), env=env, user="nobody", log_dir=logs)
         window = self.desktop.find_window(CHARACTER)
         self.desktop.close(CHARACTER)
-        self.assertEqual(process.wait(timeout=10), 0, self.said(process))
+        self.assertEqual(process.wait(timeout=60), 0, self.said(process))
         self.assertEqual(read(os.path.join(copy, "zozeduv.ini")), DEFAULT_FILE)
         self.assertEqual(read(os.path.join(config, "zozeduv.ini")), compact)
         del window

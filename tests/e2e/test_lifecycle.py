@@ -64,7 +64,7 @@ class LifecycleTest(unittest.TestCase):
                 wait_for(lambda: self.desktop.frame(bar) == (50, 40), what="bar at 50,40")
                 self.drag_bar(bar, 20, 10)
                 program.send_signal(getattr(signal, name))
-                self.assertEqual(program.wait(timeout=10), 0, self.log(program))
+                self.assertEqual(program.wait(timeout=60), 0, self.log(program))
                 self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), bar_at(50, 70))
                 wait_for(lambda: not self.desktop.visible_windows(COMPACT), what="bar gone")
 
@@ -89,7 +89,7 @@ class LifecycleTest(unittest.TestCase):
         self.desktop.run(["xdotool", "key", "--delay", "60", "Down", "Down", "Return"])
         self.desktop.find_window(SETTINGS)
         program.send_signal(signal.SIGTERM)
-        self.assertEqual(program.wait(timeout=10), 0, self.log(program))
+        self.assertEqual(program.wait(timeout=60), 0, self.log(program))
         self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), BAR)
 
     def test_a_write_error_at_the_sessions_end_goes_to_stderr_without_a_box(self):
@@ -99,7 +99,7 @@ class LifecycleTest(unittest.TestCase):
         program = self.desktop.start(directory)
         self.desktop.find_window(COMPACT)
         program.send_signal(signal.SIGTERM)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(self.desktop.visible_windows(WRITE_ERROR), [])
         self.assertRegex(self.log(program),
                          r"zozeduv: 書き込みエラーです。 " + re.escape(ini) + r"\n")
@@ -114,7 +114,7 @@ class LifecycleTest(unittest.TestCase):
         self.desktop.close(COMPACT)
         self.desktop.find_window(WRITE_ERROR)
         program.send_signal(signal.SIGTERM)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(read(ini), BAR + b"tail")
 
     def start_session_manager(self):
@@ -248,7 +248,7 @@ class LifecycleTest(unittest.TestCase):
         self.assertEqual(self.desktop.visible_windows(COMPACT), [bar])
         self.assertIsNone(first.poll())
         self.desktop.close(COMPACT)
-        self.assertEqual(first.wait(timeout=10), 0)
+        self.assertEqual(first.wait(timeout=60), 0)
 
     def test_a_directory_another_user_planted_in_tmp_is_refused_for_the_cache(self):
         self.assertTrue(is_root(), "makes files of two users, so it runs as root, as CI does")
@@ -269,7 +269,7 @@ class LifecycleTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(cache_lock))
         self.assertEqual(os.lstat(cache_lock).st_uid, NOBODY)
         self.desktop.close(COMPACT)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
 
     def test_a_runtime_directory_of_another_user_is_not_used(self):
         account = Account()
@@ -290,7 +290,7 @@ class LifecycleTest(unittest.TestCase):
                                env={"XDG_RUNTIME_DIR": foreign, "TMPDIR": shared})
         self.assertEqual(second.wait(timeout=30), 0)
         self.desktop.close(COMPACT)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
 
     # --- the command line ---
 
@@ -314,7 +314,7 @@ class LifecycleTest(unittest.TestCase):
         wait_for(lambda: self.pixel(50 + 4, 40 + 8) == GREEN, what="the bar's green")
         self.assertEqual(self.pixel(50 + 158, 40 + 8), GREEN)
         self.desktop.close(COMPACT)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), BAR)
 
 

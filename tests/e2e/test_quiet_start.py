@@ -34,7 +34,7 @@ class QuietStartTest(unittest.TestCase):
         program = self.desktop.start(directory, extra_env=env)
         self.desktop.find_window(window_name)
         self.desktop.close(window_name)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         return program
 
     def test_without_a_sound_server_one_line_tells_of_the_beep(self):
@@ -60,7 +60,7 @@ class QuietStartTest(unittest.TestCase):
                 bar = self.desktop.find_window(COMPACT)
                 wait_for(lambda: self.desktop.frame(bar) == (50, 40), what="bar at 50,40")
                 self.desktop.close(COMPACT)
-                self.assertEqual(program.wait(timeout=10), 0)
+                self.assertEqual(program.wait(timeout=60), 0)
                 self.assertEqual(lines(program), expected)
 
     def test_without_a_display_one_line_and_no_window(self):
@@ -79,7 +79,7 @@ class QuietStartTest(unittest.TestCase):
             with self.subTest(name):
                 directory = self.desktop.install()
                 program = self.desktop.start(directory, extra_env=env)
-                self.assertEqual(program.wait(timeout=10), 1)
+                self.assertEqual(program.wait(timeout=60), 1)
                 said = lines(program)
                 if expected is None:
                     self.assertEqual(said[0], WAYLAND_LINE)

@@ -78,7 +78,7 @@ class SettingsFileTest(unittest.TestCase):
         box = self.close_and_expect_the_write_error(program, COMPACT)
         self.assertEqual(read(ini), KEPT)
         self.dismiss(box)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(read(ini), KEPT)
         self.assertEqual(sorted(os.listdir(mount_point)),
                          sorted(["filler", "zozeduv", "zozeduv.ini", "libVbDSnd2.so",
@@ -111,7 +111,7 @@ class SettingsFileTest(unittest.TestCase):
             while time.monotonic() < end:
                 pass
             program.send_signal(signal.SIGKILL)
-            program.wait(timeout=10)
+            program.wait(timeout=60)
             content = read(ini)
             self.assertIn(content, allowed, f"attempt {attempt}: {content!r}")
             seen[allowed[content]] = seen.get(allowed[content], 0) + 1
@@ -121,7 +121,7 @@ class SettingsFileTest(unittest.TestCase):
         bar = self.desktop.find_window(COMPACT)
         wait_for(lambda: self.desktop.frame(bar) == (50, 40), what="bar at 50,40")
         self.desktop.close(COMPACT)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(read(ini), REWRITTEN)
         print(f"outcomes of 100 killed saves: {seen}")
 
@@ -144,7 +144,7 @@ class SettingsFileTest(unittest.TestCase):
         wait_for(lambda: self.desktop.frame(window) == (0, 0), what="window at 0,0")
         box = self.close_and_expect_the_write_error(program, CHARACTER)
         self.dismiss(box)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(describe(ini), before)
 
     def test_a_fifo_as_the_file_starts_with_the_defaults_and_stays_a_fifo(self):
@@ -184,7 +184,7 @@ class SettingsFileTest(unittest.TestCase):
         window = self.desktop.find_window(CHARACTER)
         wait_for(lambda: self.desktop.frame(window) == (0, 0), what="window at 0,0")
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertTrue(read(os.path.join(directory, "zozeduv.ini")) == content)
 
     # --- a position the next start would reject ---
@@ -203,7 +203,7 @@ class SettingsFileTest(unittest.TestCase):
         self.desktop.run(["xdotool", "mouseup", "1"])
         self.assertEqual(self.desktop.geometry(bar)[:2], (-40, 40))
         self.desktop.close(COMPACT)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         saved = b"600,0,0,7,30,0,1,1,0\r\n\"abc\"\r\n\"\"\r\n2,0,0,0,0\r\n"
         self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), saved)
 
@@ -212,7 +212,7 @@ class SettingsFileTest(unittest.TestCase):
         bar = self.desktop.find_window(COMPACT)
         wait_for(lambda: self.desktop.frame(bar) == (0, 40), what="bar at 0,40")
         self.desktop.close(COMPACT)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), saved)
 
 

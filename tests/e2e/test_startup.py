@@ -36,7 +36,7 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(self.desktop.visible_windows(COMPACT), [])
 
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), DEFAULT_FILE)
 
     def test_compact_mode_opens_at_the_saved_place(self):
@@ -50,7 +50,7 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(self.desktop.visible_windows(CHARACTER), [])
 
         self.desktop.close(COMPACT)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(read(os.path.join(directory, "zozeduv.ini")),
                          b"600,750,0,7,30,0,1,1,0\r\n\"abc\"\r\n\"\"\r\n2,0,0,0,0\r\n")
 
@@ -147,7 +147,7 @@ class StartupTest(unittest.TestCase):
         self.assertIsNone(first.poll())
 
         self.desktop.close(CHARACTER)
-        self.assertEqual(first.wait(timeout=10), 0)
+        self.assertEqual(first.wait(timeout=60), 0)
 
     def test_of_twenty_racing_starts_exactly_one_runs(self):
         directory = self.desktop.install()

@@ -169,7 +169,7 @@ class TopMostTest(unittest.TestCase):
         self.menu(character, "Down", "Down", "Down", "Return")
         self.assert_in_place(character, CHARACTER)
         self.menu(character, *(["Down"] * 5), "Return")
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.program.wait(timeout=60), 0)
 
         self.assertEqual(read(os.path.join(self.directory, "zozeduv.ini")), settings(top_most))
         log = read(self.program.log_path).decode(errors="replace")

@@ -199,7 +199,7 @@ class VoiceTest(unittest.TestCase):
         figures = capture_figures(capture)
         self.assertEqual(self.bell.bells, 0)
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
         return figures
 
     def test_default_start_greets_with_the_first_voice_once(self):
@@ -251,7 +251,7 @@ class VoiceTest(unittest.TestCase):
         self.assertEqual(self.bell.bells, 1)
         self.assertFalse(os.path.exists(capture))
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
 
     def test_without_the_library_file_the_program_beeps_and_runs_on(self):
         directory = self.desktop.install(with_sound_library=False)

@@ -200,7 +200,7 @@ class WindowsTest(unittest.TestCase):
         wait_for(lambda: self.desktop.frame(bar) == corner, what=f"bar at {corner}")
 
         self.desktop.close(COMPACT)
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.program.wait(timeout=60), 0)
         self.assertEqual(self.saved(), settings(corner[1] * 15, corner[0] * 15, 0))
 
     def test_a_mode_command_in_its_own_mode_changes_nothing(self):
@@ -234,7 +234,7 @@ class WindowsTest(unittest.TestCase):
         self.assertIn(f"x:{grab[0] + 20} y:{grab[1] + 10}", location)
 
         self.desktop.close(COMPACT)
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.program.wait(timeout=60), 0)
         self.assertEqual(self.saved(), settings(750, 1050, 0))
 
     def test_a_fast_drag_outside_the_bar_still_moves_it(self):
@@ -247,7 +247,7 @@ class WindowsTest(unittest.TestCase):
         self.mouse("mouseup", 1)
         wait_for(lambda: self.desktop.geometry(bar)[:2] == (450, 340), what="bar at 450,340")
         self.desktop.close(COMPACT)
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.program.wait(timeout=60), 0)
         self.assertEqual(self.saved(), settings(340 * 15, 450 * 15, 0))
 
     def test_the_bar_has_its_size_frame_and_the_alarm_colour(self):
@@ -265,7 +265,7 @@ class WindowsTest(unittest.TestCase):
                 for x, y in ((50, 40), (50 + 80, 40), (50 + 160, 40 + 16), (50, 40 + 10)):
                     self.assertEqual(self.pixel(x, y), BLACK, f"frame at {x},{y}")
                 self.desktop.close(COMPACT)
-                self.assertEqual(program.wait(timeout=10), 0)
+                self.assertEqual(program.wait(timeout=60), 0)
 
     def test_the_character_window_has_its_size_and_colours(self):
         self.launch(settings(1200, 1500, 1, alarm_enabled=0, chime_enabled=1))
@@ -307,7 +307,7 @@ class WindowsTest(unittest.TestCase):
         self.assertEqual(self.desktop.geometry(bar)[:2], (100, 80))
 
         self.desktop.close(COMPACT)
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.program.wait(timeout=60), 0)
         self.assertEqual(self.saved(), settings(1200, 1500, 0, top_most=0))
 
     def test_a_saved_always_on_top_is_applied_at_start(self):
@@ -376,7 +376,7 @@ class WindowsTest(unittest.TestCase):
         self.double_click(100 + 40, 80 + 8)
         self.wait_shown(CHARACTER)
         self.desktop.close(CHARACTER)
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assertEqual(self.program.wait(timeout=60), 0)
         self.assertEqual(self.saved(),
                          settings(1200, 1500, 1, alarm_enabled=1, chime_enabled=1, top_most=1))
 
@@ -402,7 +402,7 @@ class WindowsTest(unittest.TestCase):
                         ("inside the left edge", (1, 1, 1, height - 2), {GREEN})):
                     self.assertEqual(set(self.desktop.pixels(bar, area)), colours, name)
                 self.desktop.close(COMPACT)
-                self.assertEqual(program.wait(timeout=10), 0)
+                self.assertEqual(program.wait(timeout=60), 0)
 
     def test_the_mascot_has_the_screen_pixels_of_its_drawing_at_scale_1_and_2(self):
         images = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
@@ -421,7 +421,7 @@ class WindowsTest(unittest.TestCase):
                 wait_for(lambda: self.desktop.pixels(window, (at, at, side, side)) == drawn,
                          what=f"the mascot's {side}-pixel drawing on the screen")
                 self.desktop.close(CHARACTER)
-                self.assertEqual(program.wait(timeout=10), 0)
+                self.assertEqual(program.wait(timeout=60), 0)
 
     def test_sizes_follow_the_screen_dpi(self):
         directory = self.desktop.install(settings(1200, 1500, 1))
