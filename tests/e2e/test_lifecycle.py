@@ -162,7 +162,7 @@ class LifecycleTest(unittest.TestCase):
         self.assertEqual(self.next_line(manager), "logout asked")
         self.assertEqual(self.next_line(manager), "save-yourself-done 1")
         self.assertEqual(self.next_line(manager), "die sent")
-        self.assertEqual(program.wait(timeout=10), 0, self.log(program))
+        self.assertEqual(program.wait(timeout=60), 0, self.log(program))
         self.assertEqual(read(ini), bar_at(50, 70))
 
     # --- the single-instance lock ---

@@ -179,13 +179,12 @@ class BellListener:
 
 class VoiceTest(unittest.TestCase):
     def setUp(self):
+        # Cleanups, unlike tearDown, also run when setUp fails part way.
         self.desktop = Desktop()
+        self.addCleanup(self.desktop.stop)
         self.bell = BellListener(self.desktop.display)
+        self.addCleanup(self.bell.close)
         self.mipo01, self.mipo02 = clip_figures("MIPO01"), clip_figures("MIPO02")
-
-    def tearDown(self):
-        self.bell.close()
-        self.desktop.stop()
 
     def greet(self, settings):
         directory = self.desktop.install(settings)
