@@ -5,6 +5,8 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,10 +14,33 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace {
+
+// How long the device stays open after the last dsQuit. A ringing alarm quits and opens again
+// every second, the chime's release follows its start by a second, and a preview is pressed
+// again soon: all of them find the device open and mixing, instead of paying for the opening
+// (the back end's threads, the context's voices) and waiting for its first update each time.
+constexpr auto Linger = std::chrono::seconds(3);
+
+// The clips are mono at 11025 samples per second, and at most a few play at once. A
+// configured frequency still wins, and OpenAL treats the rest as hints: the shorter mixing
+// period asked for here lets a started clip reach the device within a few milliseconds where
+// OpenAL honours it, and otherwise the configured period stands.
+constexpr ALCint ClipRate = 11025;
+constexpr ALCint MixesPerSecond = 250;
+// clang-format off
+constexpr ALCint ContextAttributes[] = {
+    ALC_FREQUENCY, ClipRate,
+    ALC_REFRESH, MixesPerSecond,
+    ALC_MONO_SOURCES, 4,
+    ALC_STEREO_SOURCES, 0,
+    0};
+// clang-format on
 
 struct DeviceCloser
 {
@@ -118,15 +143,36 @@ private:
     bool m_audible = false;
 };
 
-// Everything the library keeps between calls. The device is shared by reference count because
-// the hourly chime may hold it open while another playing opens and quits the library.
+// Everything the library keeps between calls. The library is open while references are held:
+// the hourly chime may hold it open while another playing opens and quits it. The device
+// itself stays open for a linger after the last reference has gone, and a closer thread,
+// which lives only while the device is open, closes it when the linger has passed.
+//
+// The routines and the closer share the state under one lock; the public routines are called
+// from the program's one thread.
 class LibraryState
 {
 public:
     LibraryState() = default;
     LibraryState(const LibraryState &) = delete;
     LibraryState &operator=(const LibraryState &) = delete;
-    ~LibraryState() { close(); }
+    // At exit (or when the library is unloaded): the closer ends and the device closes, so no
+    // thread of ours is left running into OpenAL's own teardown.
+    ~LibraryState()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_exiting = true;
+        }
+        m_wake.notify_all();
+        if (m_closer.joinable())
+            m_closer.join();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_clips.clear();
+        closeDevice();
+    }
+
+    std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
 
     bool open()
     {
@@ -134,16 +180,11 @@ public:
             ++m_references;
             return true;
         }
-        std::unique_ptr<ALCdevice, DeviceCloser> device(alcOpenDevice(nullptr));
-        if (!device)
+        if (!m_device && !openDevice())
             return false;
-        std::unique_ptr<ALCcontext, ContextDestroyer> context(
-            alcCreateContext(device.get(), nullptr));
-        if (!context || alcMakeContextCurrent(context.get()) != ALC_TRUE)
-            return false;
-        m_device = std::move(device);
-        m_context = std::move(context);
         m_references = 1;
+        // A closer waiting out the linger now waits until the library is quit again.
+        m_wake.notify_all();
         return true;
     }
 
@@ -151,8 +192,13 @@ public:
     {
         if (m_references == 0)
             return false;
-        if (--m_references == 0)
-            close();
+        if (--m_references == 0) {
+            // The contract of the last dsQuit: every clip still held is released; only the
+            // device and its context stay, for the linger.
+            m_clips.clear();
+            m_lingerUntil = std::chrono::steady_clock::now() + Linger;
+            m_wake.notify_all();
+        }
         return true;
     }
 
@@ -181,13 +227,48 @@ public:
     }
 
 private:
-    void close()
+    bool openDevice()
     {
-        // Clips hold OpenAL names, which must go while their context is still current.
+        // The closer of an earlier opening has closed that device and is ending, if not gone.
+        if (m_closer.joinable())
+            m_closer.join();
+        std::unique_ptr<ALCdevice, DeviceCloser> device(alcOpenDevice(nullptr));
+        if (!device)
+            return false;
+        std::unique_ptr<ALCcontext, ContextDestroyer> context(
+            alcCreateContext(device.get(), ContextAttributes));
+        if (!context || alcMakeContextCurrent(context.get()) != ALC_TRUE)
+            return false;
+        m_device = std::move(device);
+        m_context = std::move(context);
+        m_closer = std::thread([this] { closeAfterLinger(); });
+        return true;
+    }
+
+    void closeDevice()
+    {
+        // Clips hold OpenAL names, which must go while their context is still current; by the
+        // time the device closes none are left.
         m_clips.clear();
         m_context.reset();
         m_device.reset();
-        m_references = 0;
+    }
+
+    // The closer thread: waits while the library is open, waits out the linger once it is
+    // quit, and closes the device when the linger passes without a new dsInit2.
+    void closeAfterLinger()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_exiting) {
+            if (m_references > 0) {
+                m_wake.wait(lock);
+            } else if (std::chrono::steady_clock::now() < m_lingerUntil) {
+                m_wake.wait_until(lock, m_lingerUntil);
+            } else {
+                closeDevice();
+                return;
+            }
+        }
     }
 
     int32_t nextHandle()
@@ -201,6 +282,11 @@ private:
         return m_lastHandle;
     }
 
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_closer;
+    bool m_exiting = false;
+    std::chrono::steady_clock::time_point m_lingerUntil;
     int m_references = 0;
     std::unique_ptr<ALCdevice, DeviceCloser> m_device;
     std::unique_ptr<ALCcontext, ContextDestroyer> m_context;
@@ -250,7 +336,9 @@ extern "C" {
 int32_t dsInit2(int32_t /*windowHandle*/, int32_t /*flags*/)
 {
     quietenSoundBackEnds();
-    return libraryState().open() ? 1 : 0;
+    LibraryState &state = libraryState();
+    const auto lock = state.lock();
+    return state.open() ? 1 : 0;
 }
 
 int32_t dsSetGlobalFocus(int32_t /*on*/)
@@ -261,6 +349,7 @@ int32_t dsSetGlobalFocus(int32_t /*on*/)
 int32_t dsCreateRes(VbByteArray *resource, int16_t /*flags*/)
 {
     LibraryState &state = libraryState();
+    const auto lock = state.lock();
     // Without a context there is nowhere to put the samples.
     if (resource == nullptr || !state.isOpen())
         return 0;
@@ -269,24 +358,32 @@ int32_t dsCreateRes(VbByteArray *resource, int16_t /*flags*/)
 
 int32_t dsPlay(int32_t *buffer)
 {
-    Clip *clip = libraryState().find(buffer);
+    LibraryState &state = libraryState();
+    const auto lock = state.lock();
+    Clip *clip = state.find(buffer);
     return clip != nullptr && clip->play() ? 1 : 0;
 }
 
 int32_t dsIsPlaying(int32_t *buffer)
 {
-    const Clip *clip = libraryState().find(buffer);
+    LibraryState &state = libraryState();
+    const auto lock = state.lock();
+    const Clip *clip = state.find(buffer);
     return clip != nullptr && clip->isPlaying() ? 1 : 0;
 }
 
 int32_t dsFree(int32_t *buffer)
 {
-    return libraryState().release(buffer) ? 1 : 0;
+    LibraryState &state = libraryState();
+    const auto lock = state.lock();
+    return state.release(buffer) ? 1 : 0;
 }
 
 int32_t dsQuit(void)
 {
-    return libraryState().quit() ? 1 : 0;
+    LibraryState &state = libraryState();
+    const auto lock = state.lock();
+    return state.quit() ? 1 : 0;
 }
 
 } // extern "C"

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QThread>
 #include <QtGlobal>
 #include <cmath>
 #include <cstdint>
@@ -84,10 +87,45 @@ inline Figures measureClip(const QByteArray &image)
     });
 }
 
-// The figures of the writer's capture, which must be 16-bit mono at CaptureRate, so that a key
-// the writer ignored shows up here. The writer fills in its chunk sizes only when the device
-// closes; until then the data run to the end of the file.
-inline Figures measureCapture(const QString &path)
+// Bytes the writer has put into its file so far; 0 when there is none.
+inline qint64 captureSize(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+// The writer keeps its file while the sound library keeps the device open, through one
+// playing after another, and it writes through a buffer of a few kilobytes. Waits until the
+// file has grown by `bytes` more, so that what was mixed before the call is in the file; false
+// when it did not grow (the device is closed).
+inline bool waitForWrites(const QString &path, qint64 bytes = 8192, int timeoutMs = 5000)
+{
+    const qint64 start = captureSize(path);
+    QDeadlineTimer guard(timeoutMs);
+    while (captureSize(path) < start + bytes) {
+        if (guard.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Whether the writer has closed its file: it fills in the RIFF size when the device closes.
+inline bool captureClosed(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(8);
+    return header.size() == 8 && header.startsWith("RIFF") && file.size() > 44 &&
+           qint64(u32At(header, 4)) == file.size() - 8;
+}
+
+// The figures of the writer's capture from byte `from` of its file on (from the start of its
+// samples when `from` lies before them or past the end, as after a new opening truncated it).
+// It must be 16-bit mono at CaptureRate, so that a key the writer ignored shows up here. The
+// writer fills in its chunk sizes only when the device closes; until then the data run to the
+// end of the file.
+inline Figures measureCapture(const QString &path, qint64 from = 0)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -107,9 +145,16 @@ inline Figures measureCapture(const QString &path)
         } else if (tag == "data") {
             if (!formatOk)
                 return {};
-            const int start = pos + 8;
+            int start = pos + 8;
+            qint64 stated = size;
+            if (from > start && from < bytes.size()) {
+                const int skip = int((from - start) / 2 * 2);
+                start += skip;
+                stated -= skip;
+            }
             const qint64 available = bytes.size() - start;
-            const int samples = static_cast<int>(qMin<qint64>(size, available)) / 2;
+            const int samples =
+                static_cast<int>(qMax<qint64>(0, qMin<qint64>(stated, available))) / 2;
             return measure(samples, CaptureRate, [&](int i) {
                 return static_cast<int16_t>(u16At(bytes, start + 2 * i)) / 32768.0;
             });

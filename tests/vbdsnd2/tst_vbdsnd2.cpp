@@ -4,9 +4,12 @@
 #include "vbdsnd2.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +56,26 @@ int32_t createClip(const QByteArray &image)
     return dsCreateRes(resource.array(), 1);
 }
 
+// Threads of this process: OpenAL's and the library's own come and go with the device.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+// Waits until the writer has closed its file, that is until the library has closed its device.
+bool waitForClose(const QString &capture, int timeoutMs = 15000)
+{
+    QDeadlineTimer guard(timeoutMs);
+    while (!captureClosed(capture)) {
+        if (guard.hasExpired())
+            return false;
+        QTest::qSleep(20);
+    }
+    return true;
+}
+
 // Waits for the clip to end and gives how long it played, or a negative time on a time-out. The
 // time-out only guards against a clip that never ends; a busy machine may take longer than the
 // clip to notice its end, never less.
@@ -83,12 +106,29 @@ private slots:
     void freedHandlesAreHarmless();
     void lastQuitFreesRemainingHandles();
     void nestedInitKeepsTheDeviceOpen();
+    void deviceLingersAfterTheLastQuit();
+    void deviceClosesAfterTheLinger();
+    void exitWhileTheDeviceLingers_data();
+    void exitWhileTheDeviceLingers();
+    void init();
     void cleanup();
 
 private:
+    // What the writer captured since the last look. The device stays open from one case to the
+    // next, so each case's sound is the part of the capture written after the case began.
+    Figures captured()
+    {
+        waitForWrites(m_capture);
+        const Figures figures = measureCapture(m_capture, m_mark);
+        m_mark = captureSize(m_capture);
+        return figures;
+    }
+
     QTemporaryDir m_dir;
     QTemporaryDir m_runtimeDir;
     QString m_capture;
+    QString m_confPath;
+    qint64 m_mark = 0;
 };
 
 void VbDSnd2Test::initTestCase()
@@ -100,6 +140,7 @@ void VbDSnd2Test::initTestCase()
 
     m_capture = m_dir.filePath(QStringLiteral("capture.wav"));
     const QString confPath = m_dir.filePath(QStringLiteral("alsoft.conf"));
+    m_confPath = confPath;
     QFile conf(confPath);
     QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Text));
     const QByteArray text = "[general]\n"
@@ -117,6 +158,11 @@ void VbDSnd2Test::initTestCase()
     // OpenAL reads its settings once, at its first call, so these must be in place before then.
     qputenv("ALSOFT_CONF", QFile::encodeName(confPath));
     qunsetenv("ALSOFT_DRIVERS");
+}
+
+void VbDSnd2Test::init()
+{
+    m_mark = captureSize(m_capture);
 }
 
 void VbDSnd2Test::cleanup()
@@ -172,7 +218,7 @@ void VbDSnd2Test::goodClipPlays()
     QCOMPARE(dsFree(&handle), 1);
     QCOMPARE(dsQuit(), 1);
 
-    const Figures capture = measureCapture(m_capture);
+    const Figures capture = captured();
     QVERIFY2(capture.valid, "the capture is missing or not 16-bit mono at the asked rate");
     const double loud = capture.loudWindows / 100.0;
     const double span = capture.lastLoud - capture.firstLoud;
@@ -210,7 +256,7 @@ void VbDSnd2Test::voiceClipPlays()
     dsFree(&handle);
     QCOMPARE(dsQuit(), 1);
 
-    const Figures capture = measureCapture(m_capture);
+    const Figures capture = captured();
     QVERIFY(capture.valid);
     // A voice has quiet moments of its own, so only its extent is held to the clip's length.
     qInfo("sound over %.3f s, %d loud windows", capture.lastLoud - capture.firstLoud,
@@ -249,7 +295,7 @@ void VbDSnd2Test::damagedImagesGiveSilentHandles()
     QCOMPARE(dsCreateRes(nullptr, 1), 0);
     QCOMPARE(dsQuit(), 1);
 
-    const Figures capture = measureCapture(m_capture);
+    const Figures capture = captured();
     QVERIFY(capture.valid);
     QCOMPARE(capture.loudWindows, 0);
 }
@@ -348,9 +394,117 @@ void VbDSnd2Test::nestedInitKeepsTheDeviceOpen()
     QCOMPARE(createClip(pcmImage(tone(100, ClipRate))), 0);
 
     // Had the inner quit closed the device, the capture would hold none or only part of the tone.
-    const Figures capture = measureCapture(m_capture);
+    const Figures capture = captured();
     QVERIFY(capture.valid);
     QVERIFY(std::fabs(capture.loudWindows / 100.0 - ToneSeconds) <= 0.05);
+}
+
+void VbDSnd2Test::deviceLingersAfterTheLastQuit()
+{
+    QVERIFY(dsInit2(0, 2) != 0);
+    int32_t first = createClip(pcmImage(tone(ToneSamples, ClipRate)));
+    QElapsedTimer sincePlay;
+    sincePlay.start();
+    QCOMPARE(dsPlay(&first), 1);
+    QVERIFY(secondsUntilStopped(first, sincePlay) > 0);
+    QCOMPARE(dsQuit(), 1);
+    const qint64 afterQuit = captureSize(m_capture);
+
+    // Closed for the caller: nothing can be made or played until the next dsInit2.
+    QCOMPARE(createClip(pcmImage(tone(100, ClipRate))), 0);
+    QCOMPARE(dsIsPlaying(&first), 0);
+
+    // The writer kept its file and goes on writing: the device was neither closed nor opened
+    // again (an opening would have truncated the file).
+    QVERIFY(waitForWrites(m_capture, 4096));
+    QVERIFY(dsInit2(0, 2) != 0);
+    QVERIFY(captureSize(m_capture) > afterQuit);
+    QVERIFY(!captureClosed(m_capture));
+    int32_t second = createClip(pcmImage(tone(ToneSamples, ClipRate)));
+    QVERIFY(second > 0 && second != first);
+    sincePlay.restart();
+    QCOMPARE(dsPlay(&second), 1);
+    QVERIFY(secondsUntilStopped(second, sincePlay) > 0);
+    QCOMPARE(dsFree(&second), 1);
+    QCOMPARE(dsQuit(), 1);
+
+    // Both tones in the one capture, each whole.
+    const Figures capture = captured();
+    QVERIFY(capture.valid);
+    qInfo("%s", describe(capture).constData());
+    QVERIFY(std::fabs(capture.loudWindows / 100.0 - 2 * ToneSeconds) <= 0.1);
+    QVERIFY(capture.extent() > 2 * ToneSeconds);
+}
+
+void VbDSnd2Test::deviceClosesAfterTheLinger()
+{
+    // From a closed device: an earlier case may have left it lingering.
+    QVERIFY(dsInit2(0, 2) != 0);
+    QCOMPARE(dsQuit(), 1);
+    QVERIFY(waitForClose(m_capture));
+    const int closedThreads = threadCount();
+
+    QVERIFY(dsInit2(0, 2) != 0);
+    QVERIFY(!captureClosed(m_capture));
+    QVERIFY(threadCount() > closedThreads);
+    int32_t handle = createClip(pcmImage(tone(ToneSamples, ClipRate)));
+    QCOMPARE(dsPlay(&handle), 1);
+    QCOMPARE(dsQuit(), 1);
+
+    // The linger passes with no dsInit2: the device closes, and every thread that came with it
+    // is gone, the library's own included.
+    QVERIFY(waitForClose(m_capture));
+    QDeadlineTimer guard(5000);
+    while (threadCount() > closedThreads && !guard.hasExpired())
+        QTest::qSleep(10);
+    QCOMPARE(threadCount(), closedThreads);
+    QCOMPARE(dsIsPlaying(&handle), 0);
+    QCOMPARE(dsFree(&handle), 0);
+    QCOMPARE(dsQuit(), 0);
+
+    // And it opens again as before, with handles that go on counting.
+    QVERIFY(dsInit2(0, 2) != 0);
+    int32_t next = createClip(pcmImage(tone(100, ClipRate)));
+    QVERIFY(next > handle);
+    QCOMPARE(dsFree(&next), 1);
+    QCOMPARE(dsQuit(), 1);
+}
+
+void VbDSnd2Test::exitWhileTheDeviceLingers_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("quit, the device lingering") << QStringLiteral("linger");
+    QTest::newRow("still open, a clip playing") << QStringLiteral("open");
+}
+
+void VbDSnd2Test::exitWhileTheDeviceLingers()
+{
+    QFETCH(QString, how);
+    // A process of its own that returns from main: the library's teardown ends its closer and
+    // closes the device, so the process exits at once and the writer finishes its file.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString capture = dir.filePath(QStringLiteral("exit.wav"));
+    QFile conf(dir.filePath(QStringLiteral("alsoft.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=22050\n"
+               "[wave]\nfile=" +
+               QFile::encodeName(capture) + "\n");
+    conf.close();
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ALSOFT_CONF"), conf.fileName());
+    env.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("wave"));
+    probe.setProcessEnvironment(env);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    probe.start(QStringLiteral(EXIT_PROBE), {how});
+    QVERIFY(probe.waitForFinished(20000));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+    QVERIFY2(probe.readAllStandardOutput().contains("played"), "the probe did not play");
+    QVERIFY(captureClosed(capture));
 }
 
 QTEST_GUILESS_MAIN(VbDSnd2Test)

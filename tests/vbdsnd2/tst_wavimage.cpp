@@ -158,7 +158,8 @@ void WavImageTest::parses_data()
     QTest::newRow("fmt size 20 over the data tag")
         << patched32(good, FmtSizeOffset, 20) << false << 0 << 0;
     QTest::newRow("lying RIFF size")
-        << patched32(good, RiffSizeOffset, static_cast<uint32_t>(good.size() - 7)) << false << 0 << 0;
+        << patched32(good, RiffSizeOffset, static_cast<uint32_t>(good.size() - 7)) << false << 0
+        << 0;
     QTest::newRow("RIFF size 0xFFFFFFFF")
         << patched32(good, RiffSizeOffset, 0xFFFFFFFFU) << false << 0 << 0;
     QTest::newRow("RIFF size below WAVE") << patched32(good, RiffSizeOffset, 3) << false << 0 << 0;
