@@ -1,5 +1,7 @@
 """The real program's alarm and hourly chime on a real X desktop, its clock set by libfaketime
-and its sound heard through OpenAL's wave writer, read from a FIFO one playing at a time."""
+and its sound heard through OpenAL's wave writer, read from a FIFO as it is written. The sound
+library keeps its device open for a while after a playing, so one opening of the device can
+hold several playings; they are told apart by the silence between them."""
 
 import os
 import re
@@ -16,6 +18,9 @@ COMPACT = "Form2"
 VOICE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "voice")
 CAPTURE_RATE = 22050
 LOUD = 1000  # of 32767: a sample this far from silence belongs to a clip
+# Silence this long ends a sound: longer than any quiet moment inside a clip, shorter than the
+# pause between two ringing seconds' clips.
+GAP = 0.15
 
 # Colours as the screen shows them (R, G, B).
 CYAN = (0, 255, 255)
@@ -28,10 +33,29 @@ TIME_LABEL = (122, 42, 40, 40)
 STOP_BUTTON = (268, 10, 42, 20)
 
 
+class Sound:
+    """One stretch of sound in the capture: a playing. start and end are the moments
+    (time.time()) its first and last loud samples left OpenAL: the ends of the mixing updates
+    that hold them. (A clip started within an update's time is mixed at the update's end, into
+    the update's start, so its place in the stream can lie up to one update before the moment
+    it began; the update's end never does.)"""
+
+    def __init__(self, start, end):
+        self.start, self.end = start, end
+
+    @property
+    def length(self):
+        return self.end - self.start
+
+    def __repr__(self):
+        return f"Sound(start={self.start:.3f}, length={self.length:.3f})"
+
+
 class Playing:
     """One opening of the sound device: what the wave writer wrote until the device closed."""
 
-    def __init__(self):
+    def __init__(self, period_size):
+        self.period_size = period_size
         self.opened = time.monotonic()  # when the writer opened the FIFO
         self.opened_wall = time.time()
         self.data = bytearray()
@@ -61,6 +85,42 @@ class Playing:
             return None
         return loud[0] / CAPTURE_RATE, loud[-1] / CAPTURE_RATE
 
+    def origin(self):
+        """The moment (time.time()) the stream began. The writer mixes in real time and writes
+        each update once it is mixed, so no bytes arrive before their time; the arrival that
+        came soonest after its samples were mixed tells the start best. (Moving the program's
+        clock while the device is open makes the writer catch up at once, so the tests move it
+        only while the device is closed.)"""
+        header = self.header_size()
+        if header is None:
+            return None
+        starts = [t - (size - header) / 2 / CAPTURE_RATE for t, size in self.arrivals if size > header]
+        return min(starts) if starts else None
+
+    def sounds(self, complete=True):
+        """The stretches of sound in the stream, apart by at least GAP of silence. With complete,
+        only those already followed by GAP of silence or by the device's closing."""
+        samples = self.samples()
+        origin = self.origin()
+        if origin is None:
+            return []
+        gap = int(GAP * CAPTURE_RATE)
+        found, first, last = [], None, None
+        for i, v in enumerate(samples):
+            if abs(v) < LOUD:
+                continue
+            if last is not None and i - last > gap:
+                found.append((first, last))
+                first = None
+            if first is None:
+                first = i
+            last = i
+        if first is not None and (not complete or self.closed is not None or len(samples) - last > gap):
+            found.append((first, last))
+        def left(index):
+            return origin + (index // self.period_size + 1) * self.period_size / CAPTURE_RATE
+        return [Sound(left(a), left(b)) for a, b in found]
+
     def __repr__(self):
         return f"Playing(opened={self.opened:.3f}, bytes={len(self.data)}, loud={self.loud_span()})"
 
@@ -70,16 +130,15 @@ class FifoCapture:
     the device; through a FIFO each opening becomes one reader's open, read while it is
     written, so every playing is kept with the moment it began."""
 
-    def __init__(self, directory, period_size=None):
+    def __init__(self, directory, period_size=1024):
         self.path = os.path.join(directory, "capture.fifo")
         os.mkfifo(self.path)
         self.conf = os.path.join(directory, "alsoft.conf")
         with open(self.conf, "w") as f:
             f.write("[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\n"
-                    f"frequency={CAPTURE_RATE}\n")
-            if period_size:
-                f.write(f"period_size={period_size}\n")
-            f.write(f"[wave]\nfile={self.path}\n")
+                    f"frequency={CAPTURE_RATE}\nperiod_size={period_size}\n"
+                    f"[wave]\nfile={self.path}\n")
+        self.period_size = period_size
         self.env = {"ALSOFT_CONF": self.conf, "ALSOFT_DRIVERS": "wave"}
         self.playings = []
         self._lock = threading.Lock()
@@ -90,25 +149,42 @@ class FifoCapture:
     def _read(self):
         while not self._stopping:
             # Blocks until the program opens its device; the program's open blocks likewise
-            # until this one, so no playing is missed.
-            fd = os.open(self.path, os.O_RDONLY)
-            playing = Playing()
+            # until this one, so nothing is missed.
+            try:
+                fd = os.open(self.path, os.O_RDONLY)
+            except OSError:  # the test's directory is gone
+                return
+            playing = Playing(self.period_size)
+            if not self._stopping:
+                with self._lock:
+                    self.playings.append(playing)
             while True:
                 chunk = os.read(fd, 65536)
                 if not chunk:
                     break
-                playing.data += chunk
-                playing.arrivals.append((time.time(), len(playing.data)))
-            os.close(fd)
-            playing.closed = time.monotonic()
-            playing.closed_wall = time.time()
-            if not self._stopping:
                 with self._lock:
-                    self.playings.append(playing)
+                    playing.data += chunk
+                    playing.arrivals.append((time.time(), len(playing.data)))
+            os.close(fd)
+            with self._lock:
+                playing.closed = time.monotonic()
+                playing.closed_wall = time.time()
 
     def finished(self):
+        """The openings of the device that have closed again."""
         with self._lock:
-            return list(self.playings)
+            return [p for p in self.playings if p.closed is not None]
+
+    def sounds(self, complete=True):
+        """Every playing heard so far, in order, over all openings of the device."""
+        with self._lock:
+            # Copies, read without the lock, so the reader never holds up the writer.
+            copies = []
+            for p in self.playings:
+                copy = Playing.__new__(Playing)
+                copy.__dict__.update(p.__dict__, data=bytes(p.data), arrivals=list(p.arrivals))
+                copies.append(copy)
+        return [s for p in copies for s in p.sounds(complete)]
 
     def stop(self):
         self._stopping = True
@@ -183,9 +259,10 @@ class AlarmTest(unittest.TestCase):
         return program, program.clock
 
     def wait_for_greeting(self):
-        """The greeting has played and its device is shut again."""
+        """The greeting has played, and the device it was played on has closed after its linger,
+        so the program's clock can be moved."""
         wait_for(lambda: len(self.capture.finished()) >= 1, timeout=60, what="the greeting")
-        return self.capture.finished()[0]
+        return self.capture.sounds()[0]
 
     def check_faked(self, window):
         """The program itself, not only the faketime wrapper, runs with libfaketime loaded."""
@@ -215,13 +292,12 @@ class AlarmTest(unittest.TestCase):
         wait_for(lambda: self.share(window, TIME_LABEL, ORANGE) > 0.3, what="the orange flash")
 
         # After the greeting, one playing in each of the alarm's first three seconds.
-        wait_for(lambda: len(self.capture.finished()) >= 4, timeout=30, what="three alarm seconds")
-        playings = self.capture.finished()
-        alarm = playings[1:4]
-        for playing in alarm:
-            self.assertIsNotNone(playing.loud_span(), playing)
-        seconds = [int(playing.opened_wall - seven) for playing in alarm]
+        wait_for(lambda: len(self.capture.sounds()) >= 4, timeout=30, what="three alarm seconds")
+        alarm = self.capture.sounds()[1:4]
+        seconds = [int(sound.start - seven) for sound in alarm]
         self.assertEqual(seconds, [0, 1, 2], f"{alarm}")
+        for sound in alarm:
+            self.assertAlmostEqual(sound.length, clip_length("MIPO01"), delta=0.05, msg=f"{alarm}")
 
         # Click Stop in the middle of a ringing second, while no playing is about to begin.
         wait_for(lambda: 0.3 < clock.now() % 1.0 < 0.6, interval=0.01, what="mid-second")
@@ -234,7 +310,7 @@ class AlarmTest(unittest.TestCase):
         # Two and a half seconds of the program's clock with no ringing.
         quiet_until = clock.now() + 2.5
         wait_for(lambda: clock.now() > quiet_until, timeout=30, what="quiet seconds")
-        after = [p for p in self.capture.finished() if p.opened_wall > clicked]
+        after = [s for s in self.capture.sounds(complete=False) if s.start > clicked]
         self.assertEqual(after, [])
         self.assertGreater(self.share(window, TIME_LABEL, CYAN), 0.3)
         self.assertIsNone(program.poll())
@@ -258,7 +334,8 @@ class AlarmTest(unittest.TestCase):
         self.desktop.run(["xdotool", "windowminimize", str(window)])
         wait_for(lambda: "_NET_WM_STATE_HIDDEN" in self.desktop.net_wm_state(window),
                  what="the clock minimised")
-        self.assertEqual(len(self.capture.finished()), 1)
+        self.assertEqual(len(self.capture.sounds(complete=False)), 1,
+                         "the alarm rang too early for the test")
 
         # The moments the active window changes, as the window manager announces them.
         activations = ActiveWindowSpy(self.desktop)
@@ -276,11 +353,13 @@ class AlarmTest(unittest.TestCase):
         wait_for(up, interval=0.02, what="the window up, in front and active")
         came_up = activations.first(window)
         # Within the ringing second: before the second ringing second's playing began.
-        wait_for(lambda: len(self.capture.finished()) >= 3, what="two alarm seconds")
-        first_ring, second_ring = self.capture.finished()[1:3]
+        wait_for(lambda: len(self.capture.sounds()) >= 3, what="two alarm seconds")
+        first_ring, second_ring = self.capture.sounds()[1:3]
         self.assertIsNotNone(came_up)
-        self.assertLess(came_up, second_ring.opened, self.capture.finished())
-        self.assertGreater(came_up, first_ring.opened - 1.0)
+        # The spy notes moments on the monotonic clock, the capture on the wall clock.
+        came_up += time.time() - time.monotonic()
+        self.assertLess(came_up, second_ring.start, self.capture.sounds())
+        self.assertGreater(came_up, first_ring.start - 1.0)
 
         # While it rings the keyboard opens no menu, as the right button opens none.
         for key in ("Menu", "shift+F10"):
@@ -309,23 +388,21 @@ class AlarmTest(unittest.TestCase):
         program, clock = self.start(settings, "2026-12-18 07:58:00")
         window = self.desktop.find_window(CHARACTER)
         self.check_faked(window)
-        # The greeting ends before the full hour comes, or the chime would share its device.
+        # The greeting ends before the full hour comes.
         self.wait_for_greeting()
         clock.set("2026-12-18 07:59:58.5")
         eight = clock.real("2026-12-18 08:00:00")
-        wait_for(lambda: len(self.capture.finished()) >= 2, timeout=30, what="the chime")
+        wait_for(lambda: len(self.capture.sounds()) >= 2, timeout=30, what="the chime")
         # Nothing else plays in the seconds after it.
         wait_for(lambda: time.time() > eight + 3, timeout=30, what="08:00:03")
-        playings = self.capture.finished()
-        self.assertEqual(len(playings), 2, playings)
-        chime = playings[1]
-        # The chime starts within second 0 of 08:00 ...
-        self.assertTrue(0 <= chime.opened_wall - eight < 1, playings)
-        # ... with one clip in it: its sound lasts as long as the first voice's ...
-        first, last = chime.loud_span()
-        self.assertAlmostEqual(last - first, clip_length("MIPO01"), delta=0.05)
-        # ... and holds the device until the release at the first tick of second 1.
-        self.assertTrue(1 <= chime.closed_wall - eight < 2, playings)
+        sounds = self.capture.sounds(complete=False)
+        self.assertEqual(len(sounds), 2, sounds)
+        chime = sounds[1]
+        # The chime starts within second 0 of 08:00, with one clip in it, played to its end
+        # although its release comes while it may still play: its sound lasts as long as the
+        # first voice's.
+        self.assertTrue(0 <= chime.start - eight < 1, sounds)
+        self.assertAlmostEqual(chime.length, clip_length("MIPO01"), delta=0.05)
         self.assertIsNone(program.poll())
 
         self.desktop.close(CHARACTER)

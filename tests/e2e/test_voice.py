@@ -90,9 +90,9 @@ def wave_writer(directory):
 
 
 def settle_capture(path, quiet=1.5, timeout=60.0):
-    """Waits until the capture has stopped growing and gives every size seen on the way. The
-    writer truncates its file at each opening of the device, so a second playing would show as
-    a size that went down."""
+    """Waits until the capture has stopped growing, that is until the device has closed, and
+    gives every size seen on the way. The writer truncates its file at each opening of the
+    device, so a second opening would show as a size that went down."""
     sizes = []
     last_change = time.monotonic()
     deadline = last_change + timeout
