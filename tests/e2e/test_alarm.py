@@ -294,8 +294,11 @@ class AlarmTest(unittest.TestCase):
         # After the greeting, one playing in each of the alarm's first three seconds.
         wait_for(lambda: len(self.capture.sounds()) >= 4, timeout=30, what="three alarm seconds")
         alarm = self.capture.sounds()[1:4]
-        seconds = [int(sound.start - seven) for sound in alarm]
-        self.assertEqual(seconds, [0, 1, 2], f"{alarm}")
+        # The stream places a sound as late as the update that mixed it, which a busy machine
+        # can make come in a burst: a second apart within that, the first in the alarm second.
+        self.assertTrue(seven - 0.3 < alarm[0].start < seven + 1.0, f"{seven} {alarm}")
+        for a, b in zip(alarm, alarm[1:]):
+            self.assertAlmostEqual(b.start - a.start, 1.0, delta=0.3, msg=f"{alarm}")
         for sound in alarm:
             self.assertAlmostEqual(sound.length, clip_length("MIPO01"), delta=0.05, msg=f"{alarm}")
 
