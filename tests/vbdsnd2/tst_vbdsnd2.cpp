@@ -127,7 +127,6 @@ private:
     QTemporaryDir m_dir;
     QTemporaryDir m_runtimeDir;
     QString m_capture;
-    QString m_confPath;
     qint64 m_mark = 0;
 };
 
@@ -140,7 +139,6 @@ void VbDSnd2Test::initTestCase()
 
     m_capture = m_dir.filePath(QStringLiteral("capture.wav"));
     const QString confPath = m_dir.filePath(QStringLiteral("alsoft.conf"));
-    m_confPath = confPath;
     QFile conf(confPath);
     QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Text));
     const QByteArray text = "[general]\n"
