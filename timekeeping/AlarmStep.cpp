@@ -12,9 +12,41 @@ AlarmStep::AlarmStep(ClockWindows &windows, ClockVoice &voice) : m_windows(windo
 {
 }
 
+namespace {
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+} // namespace
+
+bool AlarmStep::jumpedOverAlarm(qint64 fromMs, qint64 toMs, int alarmSecondOfDay)
+{
+    const qint64 stretch = toMs - fromMs;
+    if (stretch <= JumpMs || stretch > LongestMadeUpMs)
+        return false;
+    // The whole seconds that no tick saw: after the last tick's second, before this one's.
+    const qint64 firstSkipped = floorDiv(fromMs, 1000) + 1;
+    const qint64 lastSkipped = floorDiv(toMs, 1000) - 1;
+    const qint64 day = floorDiv(lastSkipped, 86400);
+    // No longer than half an hour: the alarm's second of this day or of the day before.
+    for (const qint64 d : {day, day - 1}) {
+        const qint64 alarm = d * 86400 + alarmSecondOfDay;
+        if (alarm >= firstSkipped && alarm <= lastSkipped)
+            return true;
+    }
+    return false;
+}
+
 void AlarmStep::CheckAlarm(const QDateTime &moment)
 {
     ClockState &s = clockState();
+    // Every tick is seen, whatever the alarm's state, so that a jump is told from a tick that
+    // comes after a dialog was open or the alarm was off.
+    const qint64 nowMs = moment.toMSecsSinceEpoch() + qint64(moment.offsetFromUtc()) * 1000;
+    const std::optional<qint64> lastMs = m_lastTickMs;
+    m_lastTickMs = nowMs;
     if (s.AlarmEnabled == 0 || s.AlarmState == AlarmSuspended)
         return;
 
@@ -26,8 +58,15 @@ void AlarmStep::CheckAlarm(const QDateTime &moment)
     const int minute = time.minute();
     if (hour == s.AlarmHour && minute == s.AlarmMinute && second == s.AlarmSecond)
         s.AlarmState = AlarmRinging;
+    // The wall clock jumped forward over the alarm's second: this tick rings as that second's
+    // would have, and begins a new second even if the jump was by whole minutes.
+    const bool jumped =
+        lastMs && jumpedOverAlarm(*lastMs, nowMs,
+                                  (s.AlarmHour * 60 + s.AlarmMinute) * 60 + s.AlarmSecond);
+    if (jumped)
+        s.AlarmState = AlarmRinging;
 
-    if (second != s.LastSecond) {
+    if (second != s.LastSecond || jumped) {
         s.LastSecond = static_cast<int16_t>(second);
         s.TicksThisSecond = 0;
         if (s.AlarmState == AlarmStopped) {

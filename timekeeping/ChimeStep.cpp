@@ -21,8 +21,13 @@ void ChimeStep::CheckChime(const QDateTime &moment)
     if (second == 0 && minute == 0) {
         if (s.ChimePlaying != 0)
             return;
-        if (m_voice.StartChimeVoice())
+        if (moment.date() == m_chimedDate && time.hour() == m_chimedHour)
+            return;
+        if (m_voice.StartChimeVoice()) {
             s.ChimePlaying = 1;
+            m_chimedDate = moment.date();
+            m_chimedHour = time.hour();
+        }
     } else if (s.ChimePlaying == 1) {
         m_voice.ReleaseChimeVoice();
         s.ChimePlaying = 0;

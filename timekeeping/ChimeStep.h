@@ -1,6 +1,8 @@
 // The hourly chime: the selected clip once at minute 0, second 0 of every hour.
 #pragma once
 
+#include <QDate>
+
 class ClockVoice;
 class QDateTime;
 
@@ -14,4 +16,8 @@ public:
 
 private:
     ClockVoice &m_voice;
+    // The date and hour last chimed: a full hour chimes at most once, also when the clock is
+    // set back across it.
+    QDate m_chimedDate;
+    int m_chimedHour = -1;
 };

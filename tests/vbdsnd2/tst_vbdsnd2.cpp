@@ -190,7 +190,7 @@ void VbDSnd2Test::globalFocusChangesNothing()
     QCOMPARE(dsFree(&handle), 1);
     QCOMPARE(dsQuit(), 1);
 
-    const Figures capture = measureCapture(m_capture);
+    const Figures capture = captured();
     QVERIFY(capture.valid);
     QVERIFY2(std::fabs(capture.loudWindows / 100.0 - ToneSeconds) <= 0.05,
              qPrintable(QString::number(capture.loudWindows)));
