@@ -339,8 +339,6 @@ class AlarmTest(unittest.TestCase):
                  what="the clock minimised")
         self.assertEqual(len(self.capture.sounds(complete=False)), 1,
                          "the alarm rang too early for the test")
-        # Only now the alarm second comes, a second and a half from here.
-        clock.set("2026-12-18 07:00:01.5")
 
         # The moments the active window changes, as the window manager announces them.
         activations = ActiveWindowSpy(self.desktop)
