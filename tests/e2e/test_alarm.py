@@ -3,6 +3,7 @@ and its sound heard through OpenAL's wave writer, read from a FIFO as it is writ
 library keeps its device open for a while after a playing, so one opening of the device can
 hold several playings; they are told apart by the silence between them."""
 
+import ctypes
 import os
 import re
 import struct
@@ -239,6 +240,38 @@ def clip_length(name):
     return (loud[-1] - loud[0]) / 11025
 
 
+class CursorImage(ctypes.Structure):
+    """XFixesCursorImage: the pointer as the X server shows it."""
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def pointer_shape(display):
+    """The size and hot spot of the pointer on the display, ((width, height), (x, y))."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xfixes = ctypes.CDLL("libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise AssertionError(f"cannot open {display}")
+    try:
+        image = xfixes.XFixesGetCursorImage(connection)
+        shape = ((image.contents.width, image.contents.height),
+                 (image.contents.xhot, image.contents.yhot))
+        x11.XFree(image)
+        return shape
+    finally:
+        x11.XCloseDisplay(connection)
+
+
 class AlarmTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop()
@@ -376,6 +409,29 @@ class AlarmTest(unittest.TestCase):
         self.assertIsNone(program.poll())
         self.desktop.close(CHARACTER)
         self.assertEqual(program.wait(timeout=60), 0)
+
+    def test_the_stop_buttons_pointing_hand_fits_the_screens_scale(self):
+        # The hand over 止める: 32 pixels with its hot spot at the fingertip (11, 1), twice that
+        # on a screen at twice the scale, drawn from the picture's 2x drawing.
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                # Character window; alarm 07:00:05 on; chime off.
+                settings = b"600,750,1,7,0,5,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
+                directory = self.desktop.install(settings)
+                program = self.desktop.start(directory, faketime="@2026-12-18 07:00:02",
+                                             extra_env={"QT_SCALE_FACTOR": str(scale)})
+                window = self.desktop.find_window(CHARACTER)
+                x, y, width, height = (v * scale for v in STOP_BUTTON)
+                wait_for(lambda: self.share(window, (x, y, width, height), PINK) < 0.5,
+                         timeout=30, what="the Stop button")
+                wx, wy, _, _ = self.desktop.geometry(window)
+                self.desktop.run(["xdotool", "mousemove", str(wx + x + width // 2),
+                                  str(wy + y + height // 2)])
+                wait_for(lambda: pointer_shape(self.desktop.display)
+                         == ((32 * scale, 32 * scale), (11 * scale, 1 * scale)),
+                         what=f"the hand at scale {scale}")
+                self.desktop.close(CHARACTER)
+                self.assertEqual(program.wait(timeout=10), 0)
 
     def stacking(self):
         out = self.desktop.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
