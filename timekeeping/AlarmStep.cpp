@@ -7,6 +7,7 @@
 #include "core/Colours.h"
 
 #include <QDateTime>
+#include <cstdlib>
 
 AlarmStep::AlarmStep(ClockWindows &windows, ClockVoice &voice) : m_windows(windows), m_voice(voice)
 {
@@ -61,12 +62,15 @@ void AlarmStep::CheckAlarm(const QDateTime &moment)
     // The wall clock jumped forward over the alarm's second: this tick rings as that second's
     // would have, and begins a new second even if the jump was by whole minutes.
     const bool jumped =
-        lastMs && jumpedOverAlarm(*lastMs, nowMs,
-                                  (s.AlarmHour * 60 + s.AlarmMinute) * 60 + s.AlarmSecond);
+        lastMs &&
+        jumpedOverAlarm(*lastMs, nowMs, (s.AlarmHour * 60 + s.AlarmMinute) * 60 + s.AlarmSecond);
     if (jumped)
         s.AlarmState = AlarmRinging;
 
-    if (second != s.LastSecond || jumped) {
+    // After a step of the clock the tick begins a new second, also when the step was by whole
+    // minutes and left the second as it was.
+    const bool stepped = lastMs && std::abs(nowMs - *lastMs) > JumpMs;
+    if (second != s.LastSecond || jumped || stepped) {
         s.LastSecond = static_cast<int16_t>(second);
         s.TicksThisSecond = 0;
         if (s.AlarmState == AlarmStopped) {

@@ -21,12 +21,14 @@ void ChimeStep::CheckChime(const QDateTime &moment)
     if (second == 0 && minute == 0) {
         if (s.ChimePlaying != 0)
             return;
-        if (moment.date() == m_chimedDate && time.hour() == m_chimedHour)
+        const qint64 localMs = moment.toMSecsSinceEpoch() + qint64(moment.offsetFromUtc()) * 1000;
+        const qint64 hour = localMs >= 0 ? localMs / 3600000 : -((-localMs + 3599999) / 3600000);
+        if (m_chimedHours.count(hour) != 0)
             return;
         if (m_voice.StartChimeVoice()) {
             s.ChimePlaying = 1;
-            m_chimedDate = moment.date();
-            m_chimedHour = time.hour();
+            m_chimedHours.erase(m_chimedHours.begin(), m_chimedHours.lower_bound(hour - 48));
+            m_chimedHours.insert(hour);
         }
     } else if (s.ChimePlaying == 1) {
         m_voice.ReleaseChimeVoice();

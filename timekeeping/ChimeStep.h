@@ -1,7 +1,8 @@
 // The hourly chime: the selected clip once at minute 0, second 0 of every hour.
 #pragma once
 
-#include <QDate>
+#include <QtGlobal>
+#include <set>
 
 class ClockVoice;
 class QDateTime;
@@ -16,8 +17,7 @@ public:
 
 private:
     ClockVoice &m_voice;
-    // The date and hour last chimed: a full hour chimes at most once, also when the clock is
-    // set back across it.
-    QDate m_chimedDate;
-    int m_chimedHour = -1;
+    // The full hours chimed (local hours since the epoch) within the last two days: a full
+    // hour chimes at most once, also when the clock is set back across it.
+    std::set<qint64> m_chimedHours;
 };

@@ -3,6 +3,7 @@
 #include "AlarmRig.h"
 #include "core/ClockState.h"
 #include "core/Colours.h"
+#include "timekeeping/AlarmStep.h"
 
 #include <QLocale>
 #include <QTest>
@@ -249,6 +250,139 @@ private slots:
         QVERIFY(rig.sound.live.empty());
         QVERIFY(rig.sound.calls.filter(QStringLiteral("freed")).isEmpty());
         QCOMPARE(s.ChimePlaying, int16_t(0));
+    }
+
+    // Two ticks with a step of the wall clock between them: a forward jump of more than two
+    // seconds over the alarm's second, of at most half an hour, rings at the tick after it.
+    void jumps_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<QTime>("alarm");
+        QTest::addColumn<bool>("alarmOn");
+        QTest::addColumn<bool>("suspended");
+        QTest::addColumn<bool>("rings");
+
+        const QDate day(2026, 12, 18);
+        const auto at = [day](int h, int m, int s, int ms = 3) {
+            return QDateTime(day, QTime(h, m, s, ms));
+        };
+        const QTime seven(7, 0, 0);
+        QTest::newRow("10 minutes forward over the alarm rings at once")
+            << at(6, 55, 0) << at(7, 5, 0) << seven << true << false << true;
+        QTest::newRow("2 hours forward over the alarm does not ring")
+            << at(6, 0, 0) << at(8, 0, 0) << seven << true << false << false;
+        QTest::newRow("exactly 30 minutes forward rings")
+            << at(6, 45, 0) << at(7, 15, 0) << seven << true << false << true;
+        QTest::newRow("30 minutes and a second forward does not ring")
+            << at(6, 44, 59) << at(7, 15, 0) << seven << true << false << false;
+        QTest::newRow("a tick 2.5 s late over the alarm rings")
+            << at(6, 59, 58, 903) << at(7, 0, 1, 403) << seven << true << false << true;
+        QTest::newRow("a step of exactly two seconds is no jump")
+            << at(6, 59, 59, 3) << at(7, 0, 1, 3) << seven << true << false << false;
+        QTest::newRow("a jump that ends before the alarm's second does not ring")
+            << at(6, 50, 0) << at(6, 59, 59) << seven << true << false << false;
+        QTest::newRow("a jump onto the alarm's second rings by the match")
+            << at(6, 50, 0) << at(7, 0, 0) << seven << true << false << true;
+        QTest::newRow("a jump that begins after the alarm's second does not ring")
+            << at(7, 0, 1) << at(7, 20, 0) << seven << true << false << false;
+        QTest::newRow("a jump over midnight rings an alarm at 00:00:00")
+            << at(23, 55, 0) << QDateTime(day.addDays(1), QTime(0, 5, 0, 3)) << QTime(0, 0, 0)
+            << true << false << true;
+        QTest::newRow("a jump over midnight rings an alarm at 23:59:59")
+            << at(23, 55, 0) << QDateTime(day.addDays(1), QTime(0, 5, 0, 3)) << QTime(23, 59, 59)
+            << true << false << true;
+        QTest::newRow("a step back over the alarm does not ring")
+            << at(7, 5, 0) << at(6, 55, 0) << seven << true << false << false;
+        QTest::newRow("alarm off: a jump over it changes nothing")
+            << at(6, 55, 0) << at(7, 5, 0) << seven << false << false << false;
+        QTest::newRow("settings dialog open: a jump over it does not ring")
+            << at(6, 55, 0) << at(7, 5, 0) << seven << true << true << false;
+    }
+
+    void jumps()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(QTime, alarm);
+        QFETCH(bool, alarmOn);
+        QFETCH(bool, suspended);
+        QFETCH(bool, rings);
+
+        setAlarmAndChime(alarmOn, alarm, false);
+        ClockState &s = clockState();
+        s.DisplayMode = ModeCharacter;
+        s.LastSecond = 60;
+        s.AlarmState = suspended ? AlarmSuspended : AlarmIdle;
+        AlarmRig rig(this);
+        rig.clock.set(from);
+        rig.app.onTick();
+        QCOMPARE(s.AlarmState, suspended ? int16_t(AlarmSuspended) : int16_t(AlarmIdle));
+        const qsizetype mark = rig.desk.log.size();
+
+        rig.clock.set(to);
+        rig.app.onTick();
+
+        const QStringList calls = rig.desk.log.mid(mark);
+        if (rings) {
+            QCOMPARE(s.AlarmState, int16_t(AlarmRinging));
+            // The ringing second's actions, clip included, at this very tick.
+            QCOMPARE(calls.join(' '), Ring);
+        } else {
+            QCOMPARE(s.AlarmState, suspended ? int16_t(AlarmSuspended) : int16_t(AlarmIdle));
+            QVERIFY2(!calls.contains(QStringLiteral("play")), qPrintable(calls.join(' ')));
+        }
+    }
+
+    // After a jump the tick goes on as usual: the next tick within that second is no new one,
+    // and the alarm rings on at each new second.
+    void ringsOnAfterAJump()
+    {
+        setAlarmAndChime(true, QTime(7, 0, 0), false);
+        clockState().DisplayMode = ModeCharacter;
+        clockState().LastSecond = 60;
+        AlarmRig rig(this);
+        const QDate day(2026, 12, 18);
+        rig.clock.set(QDateTime(day, QTime(6, 55, 0, 3)));
+        rig.app.onTick();
+        rig.clock.set(QDateTime(day, QTime(7, 5, 0, 3)));
+        rig.app.onTick();
+        const qsizetype mark = rig.desk.log.size();
+        rig.clock.set(QDateTime(day, QTime(7, 5, 0, 103)));
+        rig.app.onTick();
+        QVERIFY(!rig.desk.log.mid(mark).contains(QStringLiteral("play")));
+        rig.clock.set(QDateTime(day, QTime(7, 5, 1, 3)));
+        rig.app.onTick();
+        QCOMPARE(rig.desk.log.mid(mark).count(QStringLiteral("play")), 1);
+        QCOMPARE(clockState().AlarmState, int16_t(AlarmRinging));
+    }
+
+    void jumpedOverAlarm_data()
+    {
+        QTest::addColumn<qint64>("fromMs");
+        QTest::addColumn<qint64>("toMs");
+        QTest::addColumn<int>("alarmSecond");
+        QTest::addColumn<bool>("jumped");
+
+        QTest::newRow("before 1970: the alarm's second of the day before")
+            << qint64(-60500) << qint64(60500) << 86400 - 30 << true;
+        QTest::newRow("the first skipped second counts")
+            << qint64(9999) << qint64(13000) << 10 << true;
+        QTest::newRow("the last skipped second counts")
+            << qint64(9999) << qint64(13000) << 12 << true;
+        QTest::newRow("the second the jump lands in is not skipped")
+            << qint64(9999) << qint64(13000) << 13 << false;
+        QTest::newRow("the second the last tick saw is not skipped")
+            << qint64(9999) << qint64(13000) << 9 << false;
+    }
+
+    void jumpedOverAlarm()
+    {
+        QFETCH(qint64, fromMs);
+        QFETCH(qint64, toMs);
+        QFETCH(int, alarmSecond);
+        QFETCH(bool, jumped);
+        QCOMPARE(AlarmStep::jumpedOverAlarm(fromMs, toMs, alarmSecond), jumped);
     }
 };
 

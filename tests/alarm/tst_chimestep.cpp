@@ -290,6 +290,52 @@ private slots:
         QCOMPARE(rig.sound.openCount, 0);
         QVERIFY(rig.sound.calls.filter(QStringLiteral("freed")).isEmpty());
     }
+
+    // Ticks at given moments, the clock stepped between them as the rows say: a full hour
+    // chimes at most once per date and hour.
+    void oncePerDateAndHour_data()
+    {
+        QTest::addColumn<QStringList>("ticks");
+        QTest::addColumn<int>("chimes");
+
+        QTest::newRow("a step back across 07:00:00 chimes once")
+            << QStringList{"2026-12-18 06:59:59.003", "2026-12-18 07:00:00.003",
+                           "2026-12-18 07:00:01.003", "2026-12-18 07:00:05.003",
+                           "2026-12-18 06:59:58.003", "2026-12-18 06:59:59.003",
+                           "2026-12-18 07:00:00.003", "2026-12-18 07:00:01.003"}
+            << 1;
+        QTest::newRow("a step back across two full hours chimes each once")
+            << QStringList{"2026-12-18 07:00:00.003", "2026-12-18 07:00:01.003",
+                           "2026-12-18 08:00:00.003", "2026-12-18 08:00:01.003",
+                           "2026-12-18 06:59:59.003", "2026-12-18 07:00:00.003",
+                           "2026-12-18 07:00:01.003", "2026-12-18 08:00:00.003"}
+            << 2;
+        QTest::newRow("the same hour of the next day chimes again")
+            << QStringList{"2026-12-18 07:00:00.003", "2026-12-18 07:00:01.003",
+                           "2026-12-19 07:00:00.003", "2026-12-19 07:00:01.003"}
+            << 2;
+        QTest::newRow("the hours one after another each chime")
+            << QStringList{"2026-12-18 07:00:00.003", "2026-12-18 07:00:01.003",
+                           "2026-12-18 08:00:00.003", "2026-12-18 08:00:01.003"}
+            << 2;
+    }
+
+    void oncePerDateAndHour()
+    {
+        QFETCH(QStringList, ticks);
+        QFETCH(int, chimes);
+        setAlarmAndChime(false, QTime(0, 0), true);
+        AlarmRig rig(this);
+        for (const QString &tick : ticks) {
+            const QDateTime moment =
+                QDateTime::fromString(tick, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            QVERIFY(moment.isValid());
+            rig.clock.set(moment);
+            rig.app.onTick();
+        }
+        QCOMPARE(int(rig.sound.created.size()), chimes);
+        QCOMPARE(clockState().ChimePlaying, int16_t(0));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChimeStep)

@@ -468,5 +468,60 @@ class AlarmTest(unittest.TestCase):
         self.assertEqual(program.wait(timeout=60), 0)
 
 
+    # --- steps of the wall clock -------------------------------------------------------------
+
+    def test_a_forward_step_of_ten_minutes_over_the_alarm_rings_at_once(self):
+        # Character window; alarm 07:00:00 on; chime off; first voice.
+        settings = b"0,0,1,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
+        program, clock = self.start(settings, "2026-12-18 06:55:00")
+        window = self.desktop.find_window(CHARACTER)
+        self.wait_for_greeting()
+        # As after a resume from suspend: the clock moves ten minutes on, over the alarm time.
+        clock.set("2026-12-18 07:05:00.5")
+        stepped = time.time()
+        wait_for(lambda: len(self.capture.sounds()) >= 2, timeout=30, what="the alarm")
+        ring = self.capture.sounds()[1]
+        # At the first tick after the step, not at a later second.
+        self.assertLess(ring.start - stepped, 1.0, self.capture.sounds())
+        wait_for(lambda: self.share(window, STOP_BUTTON, PINK) < 0.5, what="the Stop button")
+        self.assertIsNone(program.poll())
+        self.desktop.close(CHARACTER)
+        self.assertEqual(program.wait(timeout=10), 0)
+
+    def test_a_forward_step_of_two_hours_over_the_alarm_does_not_ring(self):
+        settings = b"0,0,1,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
+        program, clock = self.start(settings, "2026-12-18 06:55:00")
+        window = self.desktop.find_window(CHARACTER)
+        self.wait_for_greeting()
+        clock.set("2026-12-18 08:55:00.5")
+        # Three seconds of the program's clock after the step, and never the alarm.
+        quiet_until = clock.now() + 3
+        wait_for(lambda: clock.now() > quiet_until, timeout=30, what="quiet seconds")
+        self.assertEqual(len(self.capture.sounds(complete=False)), 1, self.capture.sounds())
+        self.assertGreater(self.share(window, STOP_BUTTON, PINK), 0.95)
+        self.assertIsNone(program.poll())
+        self.desktop.close(CHARACTER)
+        self.assertEqual(program.wait(timeout=10), 0)
+
+    def test_a_step_back_across_seven_chimes_once(self):
+        # Character window; alarm off; chime on; first voice.
+        settings = b"0,0,1,0,0,0,0,1,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
+        program, clock = self.start(settings, "2026-12-18 06:58:00")
+        self.desktop.find_window(CHARACTER)
+        self.wait_for_greeting()
+        clock.set("2026-12-18 06:59:58.5")
+        wait_for(lambda: len(self.capture.sounds()) >= 2, timeout=30, what="the chime")
+        # The chime's device closes after its linger; then the clock is set back across 07:00.
+        wait_for(lambda: len(self.capture.finished()) >= 2, timeout=60, what="the device closed")
+        clock.set("2026-12-18 06:59:58.5")
+        again = clock.real("2026-12-18 07:00:03")
+        wait_for(lambda: time.time() > again, timeout=30, what="07:00:03 once more")
+        self.assertEqual(len(self.capture.sounds(complete=False)), 2, self.capture.sounds())
+        self.assertEqual(len(self.capture.playings), 2, "the device opened again")
+        self.assertIsNone(program.poll())
+        self.desktop.close(CHARACTER)
+        self.assertEqual(program.wait(timeout=10), 0)
+
+
 if __name__ == "__main__":
     unittest.main()
