@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +129,7 @@ void measure(VoicePlayer &voice, TimedLibrary &library, int playings, double cli
     for (int i = 0; i < playings; ++i) {
         const double process0 = cpuMs(RUSAGE_SELF);
         const auto wall0 = SteadyClock::now();
-        runEvents(static_cast<int>(clipMs + 0.5));
+        runEvents(static_cast<int>(std::lround(clipMs)));
         std::printf("idle wall_ms %.1f process_cpu_ms %.2f\n", msSince(wall0, SteadyClock::now()),
                     cpuMs(RUSAGE_SELF) - process0);
         runEvents(100);

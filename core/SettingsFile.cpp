@@ -105,7 +105,7 @@ private:
         const qsizetype start = m_pos;
         while (m_pos < m_bytes.size() && m_bytes[m_pos] != ',' && !isLineEnd(m_bytes[m_pos]))
             ++m_pos;
-        const QByteArray value = m_bytes.mid(start, m_pos - start);
+        QByteArray value = m_bytes.mid(start, m_pos - start);
         if (m_pos >= m_bytes.size() && !m_complete)
             m_cut = true;
         m_afterComma = m_pos < m_bytes.size() && m_bytes[m_pos] == ',';

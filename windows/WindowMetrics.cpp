@@ -103,7 +103,7 @@ QFont gothicFont(double pointSize)
 
 QPixmap picture(const QString &resource)
 {
-    const QPixmap drawn(resource);
+    QPixmap drawn(resource);
     if (drawn.isNull())
         return drawn;
     // The size in our pixels follows the twips; the screen may then show each of our pixels

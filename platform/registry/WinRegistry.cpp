@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr qint64 MaxHiveBytes = 1024 * 1024;
+constexpr qint64 MaxHiveBytes = qint64(1024) * 1024;
 
 struct Value
 {
@@ -585,18 +585,18 @@ RegistrySnapshot::~RegistrySnapshot()
 
 QString registryHivePath()
 {
-    const QString pinned = qEnvironmentVariable("ZOZEDUV_REGISTRY");
+    QString pinned = qEnvironmentVariable("ZOZEDUV_REGISTRY");
     if (!pinned.isEmpty())
         return pinned;
 
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty() || !QDir::isAbsolutePath(configHome))
         configHome = QDir::homePath() + QStringLiteral("/.config");
-    const QString user = configHome + QStringLiteral("/zozeduv/registry.reg");
+    QString user = configHome + QStringLiteral("/zozeduv/registry.reg");
     if (QFileInfo::exists(user))
         return user;
 
-    const QString system = QStringLiteral("/etc/zozeduv/registry.reg");
+    QString system = QStringLiteral("/etc/zozeduv/registry.reg");
     if (QFileInfo::exists(system))
         return system;
     return QString();

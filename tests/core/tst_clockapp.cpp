@@ -191,7 +191,7 @@ class SteppingClock final : public Clock
 public:
     QDateTime now() const override
     {
-        const QDateTime moment = next;
+        QDateTime moment = next;
         next = next.addMSecs(stepMs);
         return moment;
     }

@@ -327,8 +327,8 @@ void HiveTest::malformed_data()
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 7919 + 13) % 251);
     QTest::newRow("binary noise after the header") << regedit4(noise + "\r\n" + good);
-    QTest::newRow("over 1 MiB") << regedit4(good + QByteArray(";").append(1024 * 1024, 'x') +
-                                            "\r\n");
+    QTest::newRow("over 1 MiB") << regedit4(
+        good + QByteArray(";").append(qsizetype(1024) * 1024, 'x') + "\r\n");
 }
 
 void HiveTest::malformed()

@@ -28,6 +28,7 @@
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -101,7 +102,7 @@ protected:
 // Runs the check on the modal dialog once it is up, then closes it as Cancel would.
 void whileDialogOpen(QObject *context, std::function<void(QDialog *)> check)
 {
-    QTimer::singleShot(0, context, [check] {
+    QTimer::singleShot(0, context, [check = std::move(check)] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         check(dialog);
         if (dialog)
