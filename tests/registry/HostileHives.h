@@ -10,7 +10,7 @@
 namespace HostileHives {
 
 // The registry reader takes files up to this size.
-constexpr qsizetype Cap = 1024 * 1024;
+constexpr qsizetype Cap = qsizetype(1024) * 1024;
 
 struct Hive
 {
