@@ -89,7 +89,7 @@ QString separatorBetween(const QString &format, QChar a, QChar b)
         if (!parts[i + 1].field.isNull() ||
             !((first == a && last == b) || (first == b && last == a)))
             continue;
-        const QString separator = parts[i + 1].literal.trimmed();
+        QString separator = parts[i + 1].literal.trimmed();
         if (separator.isEmpty())
             return {};
         for (const QChar c : separator) {
