@@ -23,7 +23,7 @@ public:
     static constexpr qint64 JumpMs = 2000;
     // A jump over the alarm's second rings as at that second if it skipped no more than this;
     // an alarm much later than its time is worse than none.
-    static constexpr qint64 LongestMadeUpMs = 30 * 60 * 1000;
+    static constexpr qint64 LongestMadeUpMs = qint64(30) * 60 * 1000;
 
     // Whether a step of the wall clock from one tick to the next (local milliseconds since the
     // epoch) is a forward jump that skipped the second of the day alarmSecondOfDay.
