@@ -69,8 +69,9 @@ class FakedClock:
         return local_epoch(when) - self.offset
 
     def env(self):
-        # The library itself, without the faketime wrapper, which would keep shared memory that
-        # outlives a killed program; the monotonic clock stays real, as Qt's timers need.
+        # The library itself, without the faketime wrapper, so the program is the process that
+        # owns the library's shared memory (Desktop.stop removes it); the monotonic clock stays
+        # real, as Qt's timers need.
         return {"LD_PRELOAD": self.LIBRARY, "FAKETIME_TIMESTAMP_FILE": self.path,
                 "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
 
@@ -272,6 +273,15 @@ class Desktop:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+            # libfaketime keeps a shared-memory segment and a semaphore named after the process
+            # it is loaded into, for the programs that process starts, and leaves both behind
+            # however the process ends.
+            if getattr(process, "clock", None) is not None:
+                for leftover in (f"faketime_shm_{process.pid}", f"sem.faketime_sem_{process.pid}"):
+                    try:
+                        os.unlink(os.path.join("/dev/shm", leftover))
+                    except FileNotFoundError:
+                        pass
         for process in (self.openbox, self.xvfb):
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
