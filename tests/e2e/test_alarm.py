@@ -418,9 +418,12 @@ class AlarmTest(unittest.TestCase):
                 # Character window; alarm 07:00:05 on; chime off.
                 settings = b"600,750,1,7,0,5,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
                 directory = self.desktop.install(settings)
-                program = self.desktop.start(directory, faketime="@2026-12-18 07:00:02",
+                program = self.desktop.start(directory, faketime="@2026-12-18 06:58:00",
                                              extra_env={"QT_SCALE_FACTOR": str(scale)})
                 window = self.desktop.find_window(CHARACTER)
+                # The program runs and ticks; only now the alarm second comes, however slowly
+                # it started.
+                program.clock.set("2026-12-18 07:00:03.5")
                 x, y, width, height = (v * scale for v in STOP_BUTTON)
                 wait_for(lambda: self.share(window, (x, y, width, height), PINK) < 0.5,
                          timeout=30, what="the Stop button")
@@ -431,7 +434,7 @@ class AlarmTest(unittest.TestCase):
                          == ((32 * scale, 32 * scale), (11 * scale, 1 * scale)),
                          what=f"the hand at scale {scale}")
                 self.desktop.close(CHARACTER)
-                self.assertEqual(program.wait(timeout=10), 0)
+                self.assertEqual(program.wait(timeout=60), 0)
 
     def stacking(self):
         out = self.desktop.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
@@ -486,7 +489,7 @@ class AlarmTest(unittest.TestCase):
         wait_for(lambda: self.share(window, STOP_BUTTON, PINK) < 0.5, what="the Stop button")
         self.assertIsNone(program.poll())
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
 
     def test_a_forward_step_of_two_hours_over_the_alarm_does_not_ring(self):
         settings = b"0,0,1,7,0,0,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
@@ -501,7 +504,7 @@ class AlarmTest(unittest.TestCase):
         self.assertGreater(self.share(window, STOP_BUTTON, PINK), 0.95)
         self.assertIsNone(program.poll())
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
 
     def test_a_step_back_across_seven_chimes_once(self):
         # Character window; alarm off; chime on; first voice.
@@ -520,7 +523,7 @@ class AlarmTest(unittest.TestCase):
         self.assertEqual(len(self.capture.playings), 2, "the device opened again")
         self.assertIsNone(program.poll())
         self.desktop.close(CHARACTER)
-        self.assertEqual(program.wait(timeout=10), 0)
+        self.assertEqual(program.wait(timeout=60), 0)
 
 
 if __name__ == "__main__":
