@@ -46,8 +46,18 @@ template <typename F> bool resolve(void *handle, const char *name, F &out, QStri
 } // namespace
 
 VbDSnd2Library::VbDSnd2Library(const QString &directory)
+    : m_path(QDir(directory).absoluteFilePath(QString::fromLatin1(FileName)))
 {
-    const QString path = QDir(directory).absoluteFilePath(QString::fromLatin1(FileName));
+}
+
+void VbDSnd2Library::load() const
+{
+    // Loaded at the first playing, not at start-up: the library and OpenAL's with it take a
+    // few milliseconds to load that the first window need not wait for.
+    if (m_tried)
+        return;
+    m_tried = true;
+    const QString &path = m_path;
     std::unique_ptr<void, DlCloser> handle(
         ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL));
     if (!handle) {
@@ -77,11 +87,13 @@ VbDSnd2Library::~VbDSnd2Library() = default;
 
 bool VbDSnd2Library::isLoaded() const
 {
+    load();
     return m_routines != nullptr;
 }
 
 int32_t VbDSnd2Library::dsInit2(int32_t windowHandle, int32_t flags)
 {
+    load();
     const int32_t opened = m_routines ? m_routines->init2(windowHandle, flags) : 0;
     // Said once: the greeting, every alarm second and every chime would otherwise repeat it.
     if (opened == 0 && !m_saidNoSound) {

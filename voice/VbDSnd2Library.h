@@ -9,7 +9,8 @@
 class VbDSnd2Library final : public SoundLibrary
 {
 public:
-    // Loads directory/libVbDSnd2.so. When the file is missing or lacks a routine, every
+    // Binds directory/libVbDSnd2.so, which is loaded at the first dsInit2 (or isLoaded). When
+    // the file is missing or lacks a routine, every
     // dsInit2 gives 0, so each playing becomes a beep and the clock runs on. The first dsInit2
     // that gives 0 says so, and why, in one line on stderr.
     explicit VbDSnd2Library(const QString &directory);
@@ -28,8 +29,12 @@ public:
     static constexpr char FileName[] = "libVbDSnd2.so";
 
 private:
+    void load() const;
+
     struct Routines;
-    std::unique_ptr<Routines> m_routines;
-    QString m_unavailable;
+    QString m_path;
+    mutable bool m_tried = false;
+    mutable std::unique_ptr<Routines> m_routines;
+    mutable QString m_unavailable;
     bool m_saidNoSound = false;
 };

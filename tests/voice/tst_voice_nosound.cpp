@@ -25,6 +25,8 @@ private slots:
     void init();
     void cleanup();
 
+    // First, before any case has loaded the library into this process.
+    void loadedAtTheFirstPlaying();
     void everyRequestBeepsOnce_data();
     void everyRequestBeepsOnce();
 
@@ -55,6 +57,26 @@ void TestVoiceNoSound::init()
 void TestVoiceNoSound::cleanup()
 {
     clockState() = ClockState{};
+}
+
+namespace {
+
+bool soundLibraryMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(VbDSnd2Library::FileName);
+}
+
+} // namespace
+
+void TestVoiceNoSound::loadedAtTheFirstPlaying()
+{
+    // Start-up binds the library without loading it; the first playing loads it.
+    VbDSnd2Library library{QStringLiteral(VBDSND2_DIR)};
+    QVERIFY(!soundLibraryMapped());
+    QCOMPARE(library.dsInit2(0x2a00001, 2), 0); // no device here, but the library is there
+    QVERIFY(soundLibraryMapped());
+    QVERIFY(library.isLoaded());
 }
 
 void TestVoiceNoSound::everyRequestBeepsOnce_data()
