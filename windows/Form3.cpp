@@ -5,6 +5,7 @@
 #include "KeyboardMenu.h"
 #include "WindowMetrics.h"
 #include "core/Colours.h"
+#include "platform/x11/X11Window.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -125,24 +126,36 @@ QPoint Form3::clientCorner() const
     return mapToGlobal(QPoint(0, 0));
 }
 
+QPoint Form3::outerPosition() const
+{
+    // The window manager's frame is the window's outer corner. After the window manager redoes
+    // the frame (always on top switched, a show), Qt can for a moment take the client's corner
+    // for it, so a window on the screen asks the server.
+    if (isVisible() && testAttribute(Qt::WA_WState_Created)) {
+        if (const auto onScreen = X11Window::frameRootPosition(windowHandle()))
+            return *onScreen;
+    }
+    return pos();
+}
+
 double Form3::Top() const
 {
-    return WindowMetrics::toTwips(pos().y());
+    return WindowMetrics::toTwips(outerPosition().y());
 }
 
 double Form3::Left() const
 {
-    return WindowMetrics::toTwips(pos().x());
+    return WindowMetrics::toTwips(outerPosition().x());
 }
 
 void Form3::setTop(double twips)
 {
-    move(pos().x(), WindowMetrics::toPixels(twips));
+    move(outerPosition().x(), WindowMetrics::toPixels(twips));
 }
 
 void Form3::setLeft(double twips)
 {
-    move(WindowMetrics::toPixels(twips), pos().y());
+    move(WindowMetrics::toPixels(twips), outerPosition().y());
 }
 
 void Form3::setLabelText(int index, const QString &text)

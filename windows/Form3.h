@@ -59,6 +59,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The outer corner on the screen, in pixels: the frame's while the window is on the screen.
+    QPoint outerPosition() const;
+
     // The form, Picture1 and the two control arrays answer the mouse alike; the arrays' one
     // handler each is given the member's index.
     enum class Mouse

@@ -69,6 +69,14 @@ xcb_window_t nativeId(const QWindow *window)
                                       : xcb_window_t(XCB_WINDOW_NONE);
 }
 
+// The server counts in device pixels, the program in Qt's logical pixels; on a scaled screen
+// (QT_SCALE_FACTOR, a high-DPI screen) they differ by the window's device pixel ratio.
+QPoint toLogical(const QWindow *window, int x, int y)
+{
+    const qreal ratio = window->devicePixelRatio();
+    return QPoint(qRound(x / ratio), qRound(y / ratio));
+}
+
 // Adds (on) or removes states of the window's _NET_WM_STATE.
 void changeState(xcb_connection_t *c, xcb_window_t w, const QList<xcb_atom_t> &states, bool on)
 {
@@ -132,7 +140,34 @@ std::optional<QPoint> clientRootPosition(const QWindow *window)
         xcb_translate_coordinates_reply(c, cookie, nullptr));
     if (!reply)
         return std::nullopt;
-    return QPoint(reply->dst_x, reply->dst_y);
+    return toLogical(window, reply->dst_x, reply->dst_y);
+}
+
+std::optional<QPoint> frameRootPosition(const QWindow *window)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = nativeId(window);
+    if (!c || w == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const xcb_window_t root = rootOf(c);
+    if (root == XCB_WINDOW_NONE)
+        return std::nullopt;
+    // Window managers reparent a client once or twice; a few levels are plenty.
+    xcb_window_t outer = w;
+    for (int level = 0; level < 8; ++level) {
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, outer), nullptr));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        outer = tree->parent;
+    }
+    Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, outer, root, 0, 0), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return toLogical(window, reply->dst_x, reply->dst_y);
 }
 
 bool waitForClientPosition(const QWindow *window, const QPoint &position, int timeoutMs)

@@ -9,9 +9,10 @@ class QWindow;
 
 namespace X11Window {
 
-// Every call takes the QWindow and reads its native id at the moment of the call, so that no
-// request can reach an id the window no longer has. A window without a native window, or a
-// program not on X11, makes each call do nothing (or answer nothing).
+// Positions are in Qt's logical pixels, as the program's own. Every call takes the QWindow and
+// reads its native id at the moment of the call, so that no request can reach an id the window no
+// longer has. A window without a native window, or a program not on X11, makes each call do nothing
+// (or answer nothing).
 
 // True when the program runs on the X11 (xcb) platform.
 bool available();
@@ -24,6 +25,13 @@ std::optional<QPoint> clientRootPosition(const QWindow *window);
 // Waits until the server has the window's client area at the given place, which happens once
 // the window manager has carried out a move that the program asked for. False when that does
 // not happen within the time, for instance because the window manager chose another place.
+// Where the window's outer corner stands on the screen, asked of the server: the corner of the
+// window manager's frame around it (the ancestor that is a child of the root window), or the
+// client's own corner when nothing frames it. Qt's frame margins are recomputed lazily after the
+// window manager changes a frame, so its own pos() of a framed window can briefly be the
+// client's corner.
+std::optional<QPoint> frameRootPosition(const QWindow *window);
+
 bool waitForClientPosition(const QWindow *window, const QPoint &position, int timeoutMs);
 
 // Asks the window manager to keep the window out of the task bar and the pager

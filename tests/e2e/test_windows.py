@@ -404,6 +404,27 @@ class WindowsTest(unittest.TestCase):
                 self.desktop.close(COMPACT)
                 self.assertEqual(program.wait(timeout=60), 0)
 
+    def test_a_scaled_screen_keeps_the_saved_place_through_a_mode_switch(self):
+        # The window manager counts in screen pixels, the saved place in the clock's own.
+        for scale in ("1.5", "2"):
+            for mode, first, second in ((0, COMPACT, CHARACTER), (1, CHARACTER, COMPACT)):
+                with self.subTest(scale=scale, mode=mode):
+                    self.directory = self.desktop.install(settings(1200, 1500, mode))
+                    program = self.desktop.start(self.directory,
+                                                 extra_env={"QT_SCALE_FACTOR": scale})
+                    corner = (round(100 * float(scale)), round(80 * float(scale)))
+                    window = self.wait_shown(first)
+                    wait_for(lambda: self.desktop.frame(window) == corner,
+                             what=f"{first!r} at {corner}")
+                    x, y, _, _ = self.desktop.geometry(window)
+                    self.double_click(x + 30, y + 8)
+                    other = self.wait_shown(second)
+                    wait_for(lambda: self.desktop.frame(other) == corner,
+                             what=f"{second!r} at {corner}")
+                    self.desktop.close(second)
+                    self.assertEqual(program.wait(timeout=60), 0)
+                    self.assertEqual(self.saved(), settings(1200, 1500, 1 - mode))
+
     def test_the_mascot_has_the_screen_pixels_of_its_drawing_at_scale_1_and_2(self):
         images = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                               "resources", "images")
