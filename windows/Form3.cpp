@@ -176,6 +176,12 @@ void Form3::SetDateTimeBackColor(uint32_t bgr)
 {
     WindowMetrics::setBackColor(Label1[0], bgr);
     WindowMetrics::setBackColor(Label1[1], bgr);
+    // Painted at once: at a ringing second this shows the new second's time, which the tick
+    // has just written, in orange before the Stop button, the focus and the clip are dealt with.
+    if (isVisible()) {
+        Label1[0]->repaint();
+        Label1[1]->repaint();
+    }
 }
 
 void Form3::ShowStopButton()
