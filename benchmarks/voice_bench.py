@@ -15,7 +15,8 @@ How it measures (the voice_bench executable, built beside the program by CMake):
 - Delay: the time from just before the PlayVoice call to the moment the clip's OpenAL source
   first reports a sample offset above 0, polled without pause right after dsPlay. That is the
   moment OpenAL's mixer has taken the clip's first samples into a mixed update and handed it to
-  the back end, the device's opening by dsInit2 included. The wave writer writes each update to
+  the back end, dsInit2 included (which opens the device only when the library's linger of the
+  last playing's device has passed; playings close together find it open). The wave writer writes each update to
   its file as soon as it is mixed; a sound card would play it after the buffered periods that
   OpenAL reports as the device latency, printed alongside. These runs spin while they poll, so
   they are kept apart from the CPU runs.

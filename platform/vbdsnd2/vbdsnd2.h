@@ -20,9 +20,10 @@ typedef struct VbByteArray
     int32_t length;
 } VbByteArray;
 
-/* Opens the sound device, or takes one more reference to it when already open. The window
+/* Opens the library: takes one more reference when it is already open, else opens the sound
+ * device, or takes over the one still kept open from the last opening (see dsQuit). The window
  * handle and flags are accepted for the callers' sake and unused on Linux. Returns nonzero when
- * the device is open, 0 when it could not be opened (nothing to undo then). */
+ * the library is open, 0 when the device could not be opened (nothing to undo then). */
 VBDSND2_API int32_t dsInit2(int32_t windowHandle, int32_t flags);
 
 /* Keeps sound audible while the window is inactive (-1 means on). Linux never mutes a
@@ -45,8 +46,10 @@ VBDSND2_API int32_t dsIsPlaying(int32_t *buffer);
  * later call with it is harmless. Returns 1 when a clip was released, 0 otherwise. */
 VBDSND2_API int32_t dsFree(int32_t *buffer);
 
-/* Gives back one reference taken by dsInit2; the last one closes the device and releases every
- * clip still held. Returns 1 when a reference was given back, 0 when the library was not open. */
+/* Gives back one reference taken by dsInit2; the last one closes the library and releases every
+ * clip still held. The device itself stays open for three seconds more, so that a playing soon
+ * after finds it ready, and is closed then, or when the process exits. Returns 1 when a
+ * reference was given back, 0 when the library was not open. */
 VBDSND2_API int32_t dsQuit(void);
 
 #ifdef __cplusplus
