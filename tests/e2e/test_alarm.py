@@ -387,11 +387,12 @@ class AlarmTest(unittest.TestCase):
                     and self.stacking()[-1:] == [window]
                     and self.active_window() == window)
         wait_for(up, interval=0.02, what="the window up, in front and active")
-        came_up = activations.first(window)
+        # The spy reads the window manager's word in a thread of its own, a moment later.
+        came_up = wait_for(lambda: activations.first(window),
+                           what="the window manager's word that the clock is active")
         # Within the ringing second: before the second ringing second's playing began.
         wait_for(lambda: len(self.capture.sounds()) >= 3, what="two alarm seconds")
         first_ring, second_ring = self.capture.sounds()[1:3]
-        self.assertIsNotNone(came_up)
         # The spy notes moments on the monotonic clock, the capture on the wall clock.
         came_up += time.time() - time.monotonic()
         self.assertLess(came_up, second_ring.start, self.capture.sounds())
