@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zozeduv: a desktop clock with the dog ミポちゃん.
 #include "app/Main.h"
 

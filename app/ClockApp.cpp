@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock's life: StartClock in its fixed order, the tick, and EndClock.
 #include "ClockApp.h"
 

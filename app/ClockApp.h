@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, the tick's three steps and shutdown of the clock, tying its parts together.
 #pragma once
 

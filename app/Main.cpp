@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Main: the single-instance check, the program's directory, then StartClock.
 #include "Main.h"
 

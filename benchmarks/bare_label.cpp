@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor the clock is measured against: a bare Qt window with one label, its text set from
 // the wall clock by a precise 100 ms timer, as little as a clock in Qt Widgets can do.
 #include <QApplication>

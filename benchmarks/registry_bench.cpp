@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box's system information button on hostile hive files: how long one press takes
 // and how much memory it needs. Driven by registry_bench.py, which starts one process per
 // hive so that each peak is that hive's own.

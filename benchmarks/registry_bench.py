@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints what one press of the about box's "システム情報..." button costs on hostile registry
 files, each just under the reader's 1 MiB cap: deep nesting, long continued values, many keys
 and removals (the hives of tests/registry/HostileHives.h). Not a test; it only prints figures.

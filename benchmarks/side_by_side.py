@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints the clock's costs next to those of a bare Qt label app, and how punctual its alarm and
 its displayed second are. Not a test; it only prints figures.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures the voice: the clock's CPU time over one PlayVoice, and how soon the clip is mixed.
 //
 // The clock is set up as the program sets itself up (its windows, the real sound library loaded

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints how much the clock's voice costs: CPU time over one PlayVoice of MIPO01, and the delay
 from calling PlayVoice to the first sample leaving OpenAL. Not a test; it only prints figures.
 

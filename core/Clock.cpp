@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system clock: UTC readings with the zone's offset kept for the minute.
 #include "Clock.h"
 

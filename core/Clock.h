@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock seam: the one place the program reads the wall clock, so tests can set any moment.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single shared ClockState instance.
 #include "ClockState.h"
 

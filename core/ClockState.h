@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one record of settings and run-time state that the whole clock shares.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the clock's alarm and chime ask of its voice; the voice player implements it.
 #pragma once
 

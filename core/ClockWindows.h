@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the clock's logic asks of its windows; the desktop windows implement it, tests fake it.
 #pragma once
 

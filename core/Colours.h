@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock's colours, as 0x00BBGGRR values.
 #pragma once
 

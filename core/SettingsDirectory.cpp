@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choice of the settings file's directory, made once at start-up.
 #include "SettingsDirectory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which directory holds zozeduv.ini: the program's own, or the user's configuration directory
 // when the program is installed where the user cannot write.
 #pragma once

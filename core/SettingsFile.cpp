@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zozeduv.ini: sixteen comma-separated fields on four CR LF lines, read once and written once.
 #include "SettingsFile.h"
 

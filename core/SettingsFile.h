@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing zozeduv.ini, the four-line file that keeps the clock's settings.
 #pragma once
 

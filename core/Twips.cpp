@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rounding, saturation and clamping of captured window positions.
 #include "Twips.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions between twips, pixels and the 16-bit positions that the clock keeps.
 #pragma once
 

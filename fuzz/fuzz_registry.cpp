@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the registry reader under the about box's system information button.
 //
 // Each input is the text of a hive file. The button is pressed on it with the program start

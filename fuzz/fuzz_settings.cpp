@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the settings reader's contract on any bytes, not only the absence of crashes.
 //
 // For every input:

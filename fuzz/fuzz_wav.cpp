@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the sound library's WAV image reader and its handle calls on any bytes.
 //
 // The reader must never read outside the image (the sanitizers watch every byte) and, when it

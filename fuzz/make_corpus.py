@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the fuzz targets' seed corpora into fuzz/corpus/: the fixtures of the unit tests
 (tests/core/tst_settingsfile.cpp, tests/vbdsnd2/tst_wavimage.cpp, tests/registry/*), each
 seed a file of its own, named for its case. Run it again after changing a fixture; libFuzzer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alarm state machine, run once per tick after the texts and before the chime.
 #include "AlarmStep.h"
 

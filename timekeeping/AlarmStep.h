@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The daily alarm: rings at its second, flashes the labels and speaks until Stop is pressed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chime starts its clip without waiting and releases it at the first tick after the hour's
 // first second; ChimePlaying latches so the ten ticks of that second start it only once.
 #include "ChimeStep.h"

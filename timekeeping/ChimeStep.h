@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hourly chime: the selected clip once at minute 0, second 0 of every hour.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the clock's texts from the clock seam and the user's locale.
 #include "ClockTexts.h"
 

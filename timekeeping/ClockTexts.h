@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date, time and alarm time texts that the clock's labels show.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A single-shot precise timer re-armed at every tick for the next tenth of the wall clock, so
 // a late or drifting tick never skips or doubles a second and a clock jump is followed at once.
 #include "ClockTick.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timer1: the 100 ms tick, locked to the tenths of the wall clock's seconds.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound seam: the seven routines of the VbDSnd2 sound library, as the voice player calls them.
 #pragma once
 

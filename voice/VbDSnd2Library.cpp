@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run-time binding of the sound library through dlopen, so a missing file only costs the sound.
 #include "VbDSnd2Library.h"
 

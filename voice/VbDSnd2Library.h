@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Binds the sound library file libVbDSnd2.so, loaded at run time from the program's directory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the voice player needs from the running program: a window for the sound library,
 // the system beep, and a way to let events run while a clip plays.
 #pragma once

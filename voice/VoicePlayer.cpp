@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The voice player: one clip per playing, the library opened and shut around each one.
 #include "VoicePlayer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Chooses one of the mascot's two clips and plays it through the sound library.
 #pragma once
 

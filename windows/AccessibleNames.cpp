@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accessible names of the clock's pictures and uncaptioned controls, in Japanese like every
 // other text of the program.
 #include "AccessibleNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen reader reads for the clock's pictures and for the controls without a caption of
 // their own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the windows' menu and dialogs ask of the running clock; the program's composition
 // implements it, so the windows never reach up to it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Proxies over the application's style, each for one kind of control.
 #include "ClockStyles.h"
 

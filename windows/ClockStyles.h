@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two changes to the style's drawing that the clock's controls need: menu items that show a
 // check mark only when checked, and a check box indicator that fits a low check box.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows' side of the clock: what start-up, the tick and the alarm ask of the windows,
 // and the commands of the popup menu.
 #include "DesktopWindows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock's windows on the desktop: the menu form, the compact and character windows, the
 // mode switches and always-on-top, and the dialogs the menu opens.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogs' colour and centring.
 #include "DialogWindow.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two dialogs share: their background colour and their place in the middle of the
 // screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu tree of the popup menu, top to bottom as the user sees it.
 #include "Form1.h"
 

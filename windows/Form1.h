@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hidden menu form: it is never shown and only owns the popup menu mnuFile.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compact bar: one label with the date and time inside a one-pixel frame.
 #include "Form2.h"
 

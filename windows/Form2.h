@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compact window: a borderless date-and-time bar that the user drags with the left button.
 #pragma once
 

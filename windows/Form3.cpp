@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character window's layout, its mouse handling and its part in a ringing alarm.
 #include "Form3.h"
 

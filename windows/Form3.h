@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character window: the mascot's photograph, the date, a large time, the alarm time and
 // the alarm and chime indicators, with the Stop button of a ringing alarm.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings dialog's layout and its controls, each of which writes its field of the clock
 // state the moment it changes.
 #include "Form4.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alarm and chime settings dialog.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box's layout, its two buttons and the message when system information is missing.
 #include "FrmAbout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys that open a window's popup menu from the keyboard: the Menu key and Shift+F10.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions between the twips the clock keeps and the pixels of the primary screen.
 #include "WindowMetrics.h"
 

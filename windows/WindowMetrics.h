@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Twips, colours, fonts and pictures as the clock's windows use them on this screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform choice, and a throw-away xcb connection telling whether DISPLAY answers.
 #include "DisplayProbe.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform the clock's windows run on, and whether the X display it would open can be
 // reached, asked before Qt tries and aborts.
 #pragma once

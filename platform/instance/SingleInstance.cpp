@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // flock on a close-on-exec descriptor: a crashed or killed instance never blocks the next start,
 // and a program the clock starts does not inherit the lock. The lock file lives where only the
 // user can reach it, so nobody else can block the clock or redirect the lock.

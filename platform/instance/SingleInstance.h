@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One clock per user: a lock on a file in a private directory, which the kernel drops when its
 // holder dies.
 #pragma once

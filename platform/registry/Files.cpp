@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Path mapping, the ordinary-file test and the detached start of the system information tool.
 #include "Files.h"
 

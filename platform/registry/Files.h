@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two file operations the system information launcher needs, on paths written Windows-style.
 // Paths are the registry value's own bytes, and stay bytes all the way to the system: a file
 // name that is not valid text in any encoding is still the name of that one file.

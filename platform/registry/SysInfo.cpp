@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding and starting the system information tool the way the about box always has.
 #include "SysInfo.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box's launcher for the system information tool, found through the registry.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows registry calls over a hive file written in regedit's text export format.
 //
 // Where the hive is: the first rule that applies wins.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few Windows registry calls the clock makes, answered from a hive file in regedit's text
 // format.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The self-pipe: the handler only writes one byte, which async-signal-safe code may do; the event
 // loop sees the pipe readable and does the work.
 #include "EndSignals.h"

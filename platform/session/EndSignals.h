@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGTERM, SIGHUP and SIGINT as a Qt signal: logout, shutdown or kill -TERM reach the clock as
 // an ordinary event, so that it can save before it ends.
 #pragma once

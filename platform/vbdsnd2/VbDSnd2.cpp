@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VbDSnd2 routines on OpenAL Soft: one shared device, one buffer and one source per clip.
 #include "vbdsnd2.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WAV image reader: every size in the image is checked against the bytes really there.
 #include "WavImage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the clip out of an in-memory WAV image without ever trusting its sizes.
 #pragma once
 

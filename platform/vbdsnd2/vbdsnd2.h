@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The VbDSnd2 sound library: plays 8-bit mono WAV clips through OpenAL, with C linkage. */
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Always-on-top as the window manager's _NET_WM_STATE_ABOVE, asked for on the window's one
 // native window. Qt's stays-on-top flag is never touched: changing it makes the X11 platform
 // destroy the native window and create another at the next show, which loses the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SetWindowPos for X11: the always-on-top call of the clock, on the window's own native window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xcb round trips for the few facts that must come from the server itself.
 #include "X11Window.h"
 

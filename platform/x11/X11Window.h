@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Questions to the X server about our own top-level windows, where Qt's cached answer can lag,
 // and the one window manager hint that Qt has no word for.
 #pragma once

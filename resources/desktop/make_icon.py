@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the program's icon for desktops, the character window's icon (ミポちゃん's head with a
 red alarm clock), from the pictures' SVG sources in ../images, and renders it for the hicolor
 icon theme.

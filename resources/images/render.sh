@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Renders the SVG sources in this directory into the PNGs the build embeds
 # (see images.qrc). Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert.
 #

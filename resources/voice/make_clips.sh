@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the mascot's two voice clips, MIPO01.wav and MIPO02.wav, from espeak-ng's Japanese voice.
 #
 # Only needed to change the clips: the build uses the committed WAV files. Needs espeak-ng, sox

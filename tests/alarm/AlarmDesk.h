@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows and sound for the alarm and chime tests: one log of what the steps ask for, in order,
 // with the display mode, Stop button and focus kept the way the real windows keep them.
 #pragma once

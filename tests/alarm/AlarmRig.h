@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real ClockApp, VoicePlayer and steps on a fake clock, windows and sound library, driven by
 // a script of tick times and user actions; what each of them caused is written to a trace.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The alarm state machine through the real tick steps: states, flash colours, window calls and
 // clips for scripted ticks and clicks.
 #include "AlarmRig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hourly chime through the real tick steps: its latch, its release, its retry with a beep,
 // its silence while the alarm is not idle, and a whole simulated day of ticks.
 #include "AlarmRig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tick's lock to the wall clock: each tick is re-armed from the clock as the handler leaves
 // it, so late ticks, long handlers and clock jumps never skip or double a second.
 #include "support/FakeClock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up in its fixed order, the tick's texts, and the exit that saves first.
 #include "app/ClockApp.h"
 #include "core/ClockState.h"

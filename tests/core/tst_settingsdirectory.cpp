@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where zozeduv.ini lives: beside the program while the user can write there, otherwise in the
 // user's configuration directory. Run as an ordinary user, since root may write anywhere.
 #include "core/SettingsDirectory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zozeduv.ini: what each file content loads as, what each state writes, and a save that fails.
 #include "core/ClockState.h"
 #include "core/SettingsFile.h"

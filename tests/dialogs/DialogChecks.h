@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every one of the clock's dialogs must be: a fixed pink window, and one whose closing leaves
 // a running program and the activation back where it was.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings dialog: its layout, the load from the clock state, every control writing its
 // field, the preview, the keyboard and the focus.
 #include "DialogChecks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box: its layout and texts, the keys that close it, and what its system information
 // button does with the registry file it finds.
 #include "DialogChecks.h"

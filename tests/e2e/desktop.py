@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A real X desktop for end-to-end tests: Xvfb with the openbox window manager, the program
 copied into a fresh directory, and the tools a person's hands would be (xdotool, wmctrl)."""
 

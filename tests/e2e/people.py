@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The program started as an ordinary user: as root (CI) through setpriv as nobody, with a home,
 a runtime directory and a program directory that user owns; as anyone else, as that user."""
 

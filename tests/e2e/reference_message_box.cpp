@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A message box of the toolkit's own with the icon, title and text given on the command line, for
 // the end-to-end tests to hold the program's boxes against. Prints where its OK button lies.
 #include <QAbstractButton>

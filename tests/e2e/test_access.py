@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The real program as a screen reader meets it, through AT-SPI on the session bus: every control
 of the two display windows and the two dialogs has a name, the time label reads the time, and
 the alarm and chime indicators say the state they show. Runs under dbus-run-session."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The real program's alarm and hourly chime on a real X desktop, its clock set by libfaketime
 and its sound heard through OpenAL's wave writer, read from a FIFO as it is written. The sound
 library keeps its device open for a while after a playing, so one opening of the device can

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The settings dialog and the about box of the real program on a real X desktop, opened from
 the popup menu and worked with the mouse and the keyboard as a person would."""
 

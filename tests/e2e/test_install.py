@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The clock as a user installs it: cmake --install into a prefix, scripts/install into a home,
 and the Debian package, each started from where it was installed, with its desktop entry, icon
 and metadata valid and its settings kept where the user may write."""
@@ -25,7 +26,7 @@ def installed_tree(metainfo):
     """Every file and link an install puts below its prefix."""
     tree = {"bin/zozeduv", "lib/zozeduv/zozeduv", "lib/zozeduv/libVbDSnd2.so",
             "share/applications/zozeduv.desktop", "share/icons/hicolor/scalable/apps/zozeduv.svg",
-            "share/metainfo/" + metainfo}
+            "share/metainfo/" + metainfo, "share/doc/zozeduv/copyright"}
     tree.update(f"share/icons/hicolor/{size}/apps/zozeduv.png" for size in SIZES)
     return tree
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """How the real program starts and ends beyond its windows: the session's end by a signal, the
 single-instance lock in a private place and its failures, and Qt's own command-line options,
 which the program does not take."""

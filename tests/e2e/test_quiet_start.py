@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the real program says when it starts: nothing but one line for each thing a user must
 know (no sound device, native Wayland refused, no display, no X11 plugin), never the sound
 libraries' or Qt's own chatter."""

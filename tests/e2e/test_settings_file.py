@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The settings file under faults a real machine reaches, with the real program: a full disk, a
 save killed part way in a read-only directory, a FIFO, a directory or a device in the file's
 place, texts of megabytes, and a bar dragged past the screen's edge."""

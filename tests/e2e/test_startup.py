@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The real program on a real X desktop: where it opens, what it saves when its window is
 closed, and a second start while it runs."""
 

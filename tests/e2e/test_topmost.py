@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Always on top through many mode switches and the dialogs, on a real X desktop: each window
 keeps its one native window, the shared outer corner and its window manager hints, and the exit
 saves the place and the alarm whole."""

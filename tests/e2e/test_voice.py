@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The real program's voice on a real X desktop: the greeting as OpenAL's wave writer captures
 it, and the beep, heard as an X bell, when there is no sound library or no audio device."""
 

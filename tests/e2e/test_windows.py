@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The two display windows on a real X desktop, used as a person would: the popup menu, the mode
 switches at the same outer corner, dragging the bar, always on top, the task bar, the sizes and
 colours, and closing."""

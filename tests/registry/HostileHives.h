@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hive files built to cost a careless reader the most, each just under the 1 MiB cap: deep
 // nesting, long continued values, many keys and removals. Shared by the registry tests, which
 // check what such a hive answers, and the registry benchmark, which times the answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers the registry tests share: hive files, marker-writing programs, waiting for markers.
 #pragma once
 

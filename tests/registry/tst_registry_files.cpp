@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ordinary-file test and the no-shell program start behind the system information launcher.
 #include "RegistryTestSupport.h"
 #include "platform/registry/Files.h"

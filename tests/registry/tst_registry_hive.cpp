@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the hive file through RegOpenKeyExA / RegQueryValueExA / RegCloseKey.
 #include "HostileHives.h"
 #include "RegistryTestSupport.h"

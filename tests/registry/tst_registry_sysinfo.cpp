@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetKeyValue and StartSysInfo against hive files: which program starts, and when the message
 // shows.
 #include "RegistryTestSupport.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The desktop icon is drawn from the pictures' SVG sources: the committed zozeduv.svg is what
 resources/desktop/make_icon.py draws from them today, so an edited mascot or alarm clock cannot
 leave a stale icon behind."""

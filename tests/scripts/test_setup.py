@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """scripts/setup and scripts/run on a copy of the source tree: over a build/ that CMake made
 earlier with its default generator, building only the program and its sound library, and with
 nothing but the program's own output once everything is built."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test's own start of the program: a fresh clock state, the Japanese locale the clock is used
 // in, and a temporary working folder without a settings file, all put back by finish().
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A clock that stands wherever the test puts it.
 #pragma once
 

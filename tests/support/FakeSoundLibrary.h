@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sound library that plays each clip for a set number of polls and records every call.
 #pragma once
 

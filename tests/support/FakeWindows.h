@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records what the clock's logic asks of its windows, in order, for the tests to compare.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs part of a test as an ordinary user: as root (CI), in a child process that has become
 // nobody; as any other user, in the test itself. Root ignores permission bits, so a check of
 // what a read-only directory refuses only means something without it.

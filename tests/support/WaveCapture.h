@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads what OpenAL's wave writer captured and measures where its sound lies and how much it holds.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A session manager just big enough for the end-to-end tests: it speaks XSMP as a desktop's
  * session manager does, so that the real program can be sent through a checkpoint and a logout.
  *

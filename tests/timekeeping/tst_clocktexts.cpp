@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date, time and alarm time texts across locales and at the edges of the day.
 #include "core/ClockState.h"
 #include "support/FakeClock.h"

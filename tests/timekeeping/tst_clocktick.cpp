@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tick's schedule against the wall clock, and its promise never to nest.
 #include "support/FakeClock.h"
 #include "timekeeping/ClockTick.h"

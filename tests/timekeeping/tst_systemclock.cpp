@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system clock's local time: UTC readings with the zone's offset, kept for the minute.
 #include "core/Clock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds WAV images in memory for the sound library's tests: good clips and damaged ones.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound library's handle rules, played for real through OpenAL Soft's wave-file writer.
 #include "WavTestImages.h"
 #include "support/WaveCapture.h"

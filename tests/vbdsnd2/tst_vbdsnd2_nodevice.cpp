@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound library when OpenAL has no device to give: dsInit2 reports it and nothing breaks.
 #include "WavTestImages.h"
 #include "vbdsnd2.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WAV reader against good and damaged images; built with the address and UB sanitizers.
 #include "WavImage.h"
 #include "WavTestImages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays a tone through the sound library and returns from main while the device is still open:
 // "linger" after the last dsQuit, "open" with the library open and the tone playing.
 #include "WavTestImages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A sound library file that lacks dsQuit and would otherwise play every clip for ever. */
 #include <stdint.h>
 

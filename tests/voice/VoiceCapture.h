@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The voice tests' view of the real library: the wave writer's captures and the program's wait.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The voice player when there is no sound to be had: every request is one beep, nothing more.
 #include "VoiceCapture.h"
 #include "core/ClockState.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The voice player with the real sound library and OpenAL Soft's wave writer as its device.
 #include "VoiceCapture.h"
 #include "core/ClockState.h"

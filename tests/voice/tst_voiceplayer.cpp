@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The voice player's calls into the sound library, in order, with the recording fakes.
 #include "core/ClockState.h"
 #include "support/FakeClock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks that both display windows, the compact bar and the character window, must pass alike.
 #pragma once
 

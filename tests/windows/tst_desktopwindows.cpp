@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows working together: the popup menu and its refusal while the alarm rings, the mode
 // switches and their hand-over of the corner, always on top, the dialog commands, the Activate
 // refreshes and the ways the program ends.

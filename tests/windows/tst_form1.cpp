@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu form's tree: every item in its place with its caption, kind and check mark.
 #include "windows/Form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compact bar on its own: its layout, its frame, the drag with the left button, the right
 // and middle buttons, the double-click and a close request.
 #include "WindowChecks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character window on its own: its border, every control in its place with its font and
 // colours, the pictures, the mouse on each control, the Stop button and a close request.
 #include "WindowChecks.h"

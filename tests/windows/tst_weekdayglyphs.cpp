@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The weekday initials of the date text have glyphs in the fonts the clock finds: in the
 // character window's gothic font or, through font fallback, in an installed font, so that no
 // locale's initial shows as a box or "?".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Twips and pixels at the test screen's 96 DPI, the 0x00BBGGRR colours, the gothic family list
 // and the labels as tall as their font.
 #include "core/Colours.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SetWindowPos over Qt: always on top on and off through the native handle, the window keeping
 // its native window, place and size, and the flags that move, size and show it.
 #include "platform/windowpos/SetWindowPos.h"
