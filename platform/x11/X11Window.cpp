@@ -127,48 +127,45 @@ bool available()
     return connection() != nullptr;
 }
 
-std::optional<QPoint> clientRootPosition(const QWindow *window)
-{
-    xcb_connection_t *c = connection();
-    const xcb_window_t w = nativeId(window);
-    if (!c || w == XCB_WINDOW_NONE)
-        return std::nullopt;
-    const xcb_window_t root = rootOf(c);
-    if (root == XCB_WINDOW_NONE)
-        return std::nullopt;
-    const auto cookie = xcb_translate_coordinates(c, w, root, 0, 0);
-    Reply<xcb_translate_coordinates_reply_t> reply(
-        xcb_translate_coordinates_reply(c, cookie, nullptr));
-    if (!reply)
-        return std::nullopt;
-    return toLogical(window, reply->dst_x, reply->dst_y);
-}
+namespace {
 
-std::optional<QPoint> frameRootPosition(const QWindow *window)
+// Where on the screen the window's client area, or with outer its outermost ancestor below the
+// root (the window manager's frame), stands.
+std::optional<QPoint> rootPosition(const QWindow *window, bool outer)
 {
     xcb_connection_t *c = connection();
-    const xcb_window_t w = nativeId(window);
+    xcb_window_t w = nativeId(window);
     if (!c || w == XCB_WINDOW_NONE)
         return std::nullopt;
     const xcb_window_t root = rootOf(c);
     if (root == XCB_WINDOW_NONE)
         return std::nullopt;
     // Window managers reparent a client once or twice; a few levels are plenty.
-    xcb_window_t outer = w;
-    for (int level = 0; level < 8; ++level) {
-        Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(c, xcb_query_tree(c, outer), nullptr));
+    for (int level = 0; outer && level < 8; ++level) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
         if (!tree)
             return std::nullopt;
         if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
             break;
-        outer = tree->parent;
+        w = tree->parent;
     }
-    Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, outer, root, 0, 0), nullptr));
+    Reply<xcb_translate_coordinates_reply_t> reply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr));
     if (!reply)
         return std::nullopt;
     return toLogical(window, reply->dst_x, reply->dst_y);
+}
+
+} // namespace
+
+std::optional<QPoint> clientRootPosition(const QWindow *window)
+{
+    return rootPosition(window, false);
+}
+
+std::optional<QPoint> frameRootPosition(const QWindow *window)
+{
+    return rootPosition(window, true);
 }
 
 bool waitForClientPosition(const QWindow *window, const QPoint &position, int timeoutMs)
