@@ -187,16 +187,6 @@ class Desktop:
         except AssertionError as error:
             raise AssertionError(f"{error}; {self.report()}") from None
 
-    def popups(self):
-        """The program's windows on the screen that bypass the window manager: its menus."""
-        out = self.run(["xwininfo", "-root", "-children"])
-        found = []
-        for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*\(\"zozeduv\" \"zozeduv\"\)", out, re.M):
-            info = self.run(["xwininfo", "-id", match.group(1)], check=False)
-            if "Map State: IsViewable" in info and "Override Redirect State: yes" in info:
-                found.append(int(match.group(1), 16))
-        return found
-
     def report(self):
         """What the started programs said and how they stand, for a failure's message."""
         lines = [f"windows: {self.windows()}"]
