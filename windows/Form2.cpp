@@ -57,7 +57,7 @@ Form2::Form2(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/icon_compact.png")));
+    setWindowIcon(WindowMetrics::iconFromPictures({QStringLiteral(":/images/icon_compact.png")}));
     setFixedSize(WindowMetrics::sizeFromTwips(2415, 255));
     setAutoFillBackground(true);
     WindowMetrics::setBackColor(this, Colours::Green);

@@ -76,10 +76,9 @@ Form3::Form3(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("ミポちゃんCLOCK"));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/images/icon_character.png"));
-    icon.addFile(QStringLiteral(":/images/icon_character64.png"));
-    setWindowIcon(icon);
+    setWindowIcon(
+        WindowMetrics::iconFromPictures({QStringLiteral(":/images/icon_character.png"),
+                                         QStringLiteral(":/images/icon_character64.png")}));
     setFixedSize(WindowMetrics::sizeFromTwips(4815, 1830));
     setAutoFillBackground(true);
     WindowMetrics::setBackColor(this, Colours::Pink);

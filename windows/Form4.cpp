@@ -148,7 +148,7 @@ Form4::Form4(VoicePlayer *voice, QWidget *parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     new DialogWindow::ReturnActivation(this);
     setWindowTitle(QStringLiteral("アラームと時報の設定"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/icon_character.png")));
+    setWindowIcon(WindowMetrics::iconFromPictures({QStringLiteral(":/images/icon_character.png")}));
     setFixedSize(WindowMetrics::sizeFromTwips(3480, 3120));
     setFont(DialogWindow::defaultFont());
     DialogWindow::setBackColor(this, Colours::Pink);

@@ -53,7 +53,7 @@ FrmAbout::FrmAbout(QWidget *parent)
     new DialogWindow::ReturnActivation(this);
     setWindowTitle(QStringLiteral("ミポちゃんCLOCKのバージョン情報"));
     const QString iconFile = QStringLiteral(":/images/icon_character.png");
-    setWindowIcon(QIcon(iconFile));
+    setWindowIcon(WindowMetrics::iconFromPictures({iconFile}));
     setFixedSize(WindowMetrics::sizeFromTwips(3450, 1950));
     setFont(DialogWindow::defaultFont());
     DialogWindow::setBackColor(this, Colours::Pink);

@@ -4,8 +4,10 @@
 
 #include "core/Twips.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -92,10 +94,36 @@ QStringList gothicFamilies()
             QStringLiteral("Noto Sans CJK JP")};
 }
 
+QStringList installedGothicFamilies()
+{
+    // A family that is not installed costs a search through the whole font configuration each
+    // time a font asks for it, at every size; the installed ones are known from the list Qt
+    // already holds.
+    const QStringList installed = QFontDatabase::families();
+    const auto isInstalled = [&installed](const QString &family) {
+        for (const QString &name : installed) {
+            // Qt names a family that two foundries make "Family [Foundry]".
+            const qsizetype bracket = name.indexOf(QStringLiteral(" ["));
+            if (QStringView(name)
+                    .left(bracket < 0 ? name.size() : bracket)
+                    .compare(family, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    const QStringList wanted = gothicFamilies();
+    QStringList families;
+    for (const QString &family : wanted) {
+        if (isInstalled(family))
+            families.append(family);
+    }
+    return families.isEmpty() ? wanted : families;
+}
+
 QFont gothicFont(double pointSize)
 {
     QFont font;
-    font.setFamilies(gothicFamilies());
+    font.setFamilies(installedGothicFamilies());
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
     font.setStyleHint(QFont::SansSerif);
@@ -133,6 +161,16 @@ QPixmap picture(const QString &resource)
                          : source.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     result.setDevicePixelRatio(ratio);
     return result;
+}
+
+QIcon iconFromPictures(const QStringList &resources)
+{
+    // An icon given file names asks every image plug-in what the files are, loading them all
+    // (and their libraries) at start-up; the pictures are PNGs, which Qt reads by itself.
+    QIcon icon;
+    for (const QString &resource : resources)
+        icon.addPixmap(QPixmap(resource, "PNG"));
+    return icon;
 }
 
 QSize TextLabel::sizeHint() const

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <cstdint>
 
+class QIcon;
 class QPixmap;
 class QString;
 class QWidget;
@@ -38,6 +39,8 @@ void useButtonTextColour(QWidget *label);
 // The families asked for, in order: "ＭＳ ゴシック" where it exists, else a Japanese gothic
 // that the set-up installs, so that no text ever falls back to a Latin font.
 QStringList gothicFamilies();
+// Those of them that are installed, in the same order; all of them when none is.
+QStringList installedGothicFamilies();
 QFont gothicFont(double pointSize);
 
 // A picture drawn for 96 DPI (15 twips per pixel), at the size its pixels have in twips on
@@ -45,6 +48,9 @@ QFont gothicFont(double pointSize);
 // more pixels than the drawing has, from the drawing at twice the size (NAME@2x.png beside
 // NAME.png). Its deviceIndependentSize() is its size in the window.
 QPixmap picture(const QString &resource);
+
+// A window's icon from its pictures, each a PNG in the resources, one per size.
+QIcon iconFromPictures(const QStringList &resources);
 
 // A label whose size follows its text as the clock's labels do: as wide as the text and as tall
 // as the font's em, the height the layout was made for. A Japanese gothic's line is a little

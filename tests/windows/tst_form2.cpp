@@ -112,7 +112,7 @@ void Form2Test::label()
     QCOMPARE(label->height(), 15);
     QCOMPARE(label->font().pointSizeF(), 11.25);
     QCOMPARE(label->font().weight(), QFont::Normal);
-    QCOMPARE(label->font().families().value(0), QStringLiteral("ＭＳ ゴシック"));
+    QCOMPARE(label->font().families(), WindowMetrics::installedGothicFamilies());
     QVERIFY(WindowMetrics::gothicFamilies().contains(QFontInfo(label->font()).family()));
     QVERIFY(label->autoFillBackground());
     QCOMPARE(WindowMetrics::backColor(label), Colours::Cyan);

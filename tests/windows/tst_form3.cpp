@@ -181,7 +181,7 @@ void Form3Test::labels()
     QCOMPARE(label->size(), label->sizeHint());
     QCOMPARE(label->font().pointSizeF(), points);
     QCOMPARE(label->font().weight(), QFont::Normal);
-    QCOMPARE(label->font().families(), WindowMetrics::gothicFamilies());
+    QCOMPARE(label->font().families(), WindowMetrics::installedGothicFamilies());
     // The family the system found is one of the Japanese gothics asked for.
     QVERIFY2(WindowMetrics::gothicFamilies().contains(QFontInfo(label->font()).family()),
              qPrintable(QFontInfo(label->font()).family()));

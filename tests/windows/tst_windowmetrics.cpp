@@ -100,8 +100,19 @@ void WindowMetricsTest::gothicFont()
     QCOMPARE(families.value(0), QStringLiteral("ＭＳ ゴシック"));
     QVERIFY(families.indexOf(QStringLiteral("IPAGothic")) > 0);
 
+    // Only installed families are asked for, in the list's order: the set-up installs
+    // IPAGothic, and no machine here has the first two.
+    const QStringList installed = WindowMetrics::installedGothicFamilies();
+    QCOMPARE(installed.value(0), QStringLiteral("IPAGothic"));
+    qsizetype from = 0;
+    for (const QString &family : installed) {
+        const qsizetype at = families.indexOf(family, from);
+        QVERIFY2(at >= 0, qPrintable(family));
+        from = at + 1;
+    }
+
     const QFont font = WindowMetrics::gothicFont(points);
-    QCOMPARE(font.families(), families);
+    QCOMPARE(font.families(), installed);
     QCOMPARE(font.pointSizeF(), points);
     QCOMPARE(font.weight(), QFont::Normal);
     QCOMPARE(QFontInfo(font).pixelSize(), pixels);
