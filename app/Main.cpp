@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/SettingsDirectory.h"
 #include "platform/display/DisplayProbe.h"
+#include "platform/display/FontConfigWarmUp.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/session/EndSignals.h"
 #include "voice/VbDSnd2Library.h"
@@ -59,7 +60,9 @@ int Main(int argc, char *argv[])
     static int qtArgc = 1;
     static char programName[] = "zozeduv";
     static char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+    FontConfigWarmUp fontConfig;
     QApplication app(qtArgc, qtArgv);
+    fontConfig.wait();
     // The clock ends only through EndClock, which saves first; a dialog closing over the
     // compact bar (which Qt does not count as a main window) must not quit the program.
     QApplication::setQuitOnLastWindowClosed(false);
