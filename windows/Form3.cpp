@@ -178,8 +178,10 @@ void Form3::SetDateTimeBackColor(uint32_t bgr)
     WindowMetrics::setBackColor(Label1[1], bgr);
     // Painted at once: at a ringing second this shows the new second's time, which the tick
     // has just written, in orange before the Stop button, the focus and the clip are dealt with.
+    // A repaint paints everything the window has waiting, so the two labels go to the screen in
+    // one pass.
     if (isVisible()) {
-        Label1[0]->repaint();
+        Label1[0]->update();
         Label1[1]->repaint();
     }
 }

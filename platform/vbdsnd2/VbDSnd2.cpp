@@ -6,6 +6,8 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
+#include <AL/efx.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -32,6 +34,10 @@ constexpr auto Linger = std::chrono::seconds(3);
 // configured frequency still wins, and OpenAL treats the rest as hints: the shorter mixing
 // period asked for here lets a started clip reach the device within a few milliseconds where
 // OpenAL honours it, and otherwise the configured period stands.
+// The clips peak at 1 dB below full scale, so the output limiter, which OpenAL otherwise runs
+// over every mixed sample (a third of the mixer's work while an alarm rings), is left out; where
+// two clips overlap, their sum is clipped at full scale instead. No head-related filtering
+// either (the clips are speech from no particular direction), and no effect sends.
 constexpr ALCint ClipRate = 11025;
 constexpr ALCint MixesPerSecond = 250;
 // clang-format off
@@ -40,6 +46,9 @@ constexpr ALCint ContextAttributes[] = {
     ALC_REFRESH, MixesPerSecond,
     ALC_MONO_SOURCES, 4,
     ALC_STEREO_SOURCES, 0,
+    ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
+    ALC_HRTF_SOFT, ALC_FALSE,
+    ALC_MAX_AUXILIARY_SENDS, 0,
     0};
 // clang-format on
 
