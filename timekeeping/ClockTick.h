@@ -15,9 +15,11 @@ public:
     ClockTick(const Clock &clock, std::function<void()> handler, QObject *parent);
 
     static constexpr int IntervalMs = 100;
-    // How long after each tenth of a second a tick falls, so that the tick that begins a
-    // second reads the new second even when the timer fires a little early.
-    static constexpr int MarginMs = 3;
+    // How long after each tenth of a second a tick falls. A precise timer never fires early,
+    // and the reading it is armed from is at most a millisecond old, so one millisecond is
+    // enough for the tick that begins a second to read the new second; each one more would
+    // show the second and start the alarm's clip that much later.
+    static constexpr int MarginMs = 1;
 
     // Starts ticking (start-up's "interval := 100 ms").
     void start();

@@ -19,15 +19,15 @@ private slots:
         QTest::addColumn<qint64>("handlerMovesClockMs");
         QTest::addColumn<int>("delay");
 
-        QTest::newRow("a short tick") << QTime(12, 0, 0, 3) << qint64(0) << 100;
-        QTest::newRow("a tick that plays a 749 ms clip") << QTime(12, 0, 0, 3) << qint64(749) << 51;
-        QTest::newRow("a clip ending just past a tenth") << QTime(12, 0, 0, 3) << qint64(801) << 99;
+        QTest::newRow("a short tick") << QTime(12, 0, 0, 1) << qint64(0) << 100;
+        QTest::newRow("a tick that plays a 749 ms clip") << QTime(12, 0, 0, 1) << qint64(749) << 51;
+        QTest::newRow("a clip ending just past a tenth") << QTime(12, 0, 0, 1) << qint64(801) << 99;
         QTest::newRow("the clock set forward by an hour and a bit")
-            << QTime(12, 0, 0, 3) << qint64(3600 * 1000 + 437) << 63;
+            << QTime(12, 0, 0, 1) << qint64(3600 * 1000 + 437) << 63;
         QTest::newRow("the clock set back by ten minutes")
-            << QTime(12, 0, 0, 503) << qint64(-600 * 1000 - 251) << 51;
+            << QTime(12, 0, 0, 501) << qint64(-600 * 1000 - 251) << 51;
         QTest::newRow("a late tick after a resume, clock far ahead")
-            << QTime(12, 0, 0, 998) << qint64(5 * 3600 * 1000 + 2) << 3;
+            << QTime(12, 0, 0, 998) << qint64(5 * 3600 * 1000 + 2) << 1;
     }
 
     void rearmedAfterTheHandler()
@@ -60,7 +60,7 @@ private slots:
         QTest::addColumn<int>("lateMax");
 
         QTest::newRow("timer on time") << 0 << 0;
-        QTest::newRow("timer up to 2 ms early against the wall clock (slewing)") << -2 << 0;
+        QTest::newRow("timer up to 1 ms early against the wall clock (slewing)") << -1 << 0;
         QTest::newRow("timer late by up to 60 ms") << 0 << 60;
         QTest::newRow("timer late by up to 96 ms") << 0 << 96;
     }

@@ -17,12 +17,11 @@ private slots:
     {
         QTest::addColumn<int>("msec");
         QTest::addColumn<int>("delay");
-        QTest::newRow("on a tenth: the margin") << 0 << 3;
-        QTest::newRow("inside the margin") << 2 << 1;
-        QTest::newRow("just after the margin: the next tenth") << 3 << 100;
-        QTest::newRow("mid-tenth") << 50 << 53;
-        QTest::newRow("end of a second") << 999 << 4;
-        QTest::newRow("late tick") << 437 << 66;
+        QTest::newRow("on a tenth: the margin") << 0 << 1;
+        QTest::newRow("at the margin: the next tenth") << 1 << 100;
+        QTest::newRow("mid-tenth") << 50 << 51;
+        QTest::newRow("end of a second") << 999 << 2;
+        QTest::newRow("late tick") << 437 << 64;
     }
 
     void delay()
