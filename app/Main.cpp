@@ -75,7 +75,7 @@ int Main(int argc, char *argv[])
     QDir::setCurrent(SettingsDirectory::choose(QCoreApplication::applicationDirPath()));
 
     SystemClock clock;
-    VbDSnd2Library soundLibrary(QCoreApplication::applicationDirPath());
+    VbDSnd2Library soundLibrary(QCoreApplication::applicationDirPath(), &app);
     DesktopWindows windows(&app);
     VoicePlayer voice(soundLibrary, windows, clock);
     ClockApp clockApp(clock, windows, voice, &app);

@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <cstdio>
 #include <dlfcn.h>
+#include <malloc.h>
 
 namespace {
 
@@ -46,9 +48,24 @@ template <typename F> bool resolve(void *handle, const char *name, F &out, QStri
 
 } // namespace
 
-VbDSnd2Library::VbDSnd2Library(const QString &directory)
-    : m_path(QDir(directory).absoluteFilePath(QString::fromLatin1(FileName)))
+VbDSnd2Library::VbDSnd2Library(const QString &directory, QObject *parent, int unloadAfterMs)
+    : QObject(parent), m_path(QDir(directory).absoluteFilePath(QString::fromLatin1(FileName))),
+      m_unloadTimer(new QTimer(this))
 {
+    m_unloadTimer->setSingleShot(true);
+    m_unloadTimer->setInterval(unloadAfterMs);
+    connect(m_unloadTimer, &QTimer::timeout, this, &VbDSnd2Library::unloadIfIdle);
+}
+
+void VbDSnd2Library::unloadIfIdle()
+{
+    if (m_held > 0 || !m_routines)
+        return;
+    // The library closes its device as it is unloaded. Between the hourly chimes the clock
+    // would otherwise keep OpenAL, its back ends and what they allocated, for nothing.
+    m_routines.reset();
+    m_tried = false;
+    ::malloc_trim(0);
 }
 
 void VbDSnd2Library::load() const
@@ -89,6 +106,8 @@ VbDSnd2Library::~VbDSnd2Library() = default;
 bool VbDSnd2Library::isLoaded() const
 {
     load();
+    if (m_routines && m_held == 0)
+        m_unloadTimer->start();
     return m_routines != nullptr;
 }
 
@@ -96,6 +115,12 @@ int32_t VbDSnd2Library::dsInit2(int32_t windowHandle, int32_t flags)
 {
     load();
     const int32_t opened = m_routines ? m_routines->init2(windowHandle, flags) : 0;
+    if (opened != 0) {
+        ++m_held;
+        m_unloadTimer->stop();
+    } else if (m_routines && m_held == 0) {
+        m_unloadTimer->start(); // loaded, but no device: nothing will quit it
+    }
     // Said once: the greeting, every alarm second and every chime would otherwise repeat it.
     if (opened == 0 && !m_saidNoSound) {
         m_saidNoSound = true;
@@ -139,6 +164,9 @@ void VbDSnd2Library::dsFree(int32_t &buffer)
 
 void VbDSnd2Library::dsQuit()
 {
-    if (m_routines)
-        m_routines->quit();
+    if (!m_routines)
+        return;
+    m_routines->quit();
+    if (m_held > 0 && --m_held == 0)
+        m_unloadTimer->start();
 }

@@ -4,17 +4,26 @@
 
 #include "SoundLibrary.h"
 
+#include <QObject>
 #include <QString>
 #include <memory>
 
-class VbDSnd2Library final : public SoundLibrary
+class QTimer;
+
+class VbDSnd2Library final : public QObject, public SoundLibrary
 {
 public:
-    // Binds directory/libVbDSnd2.so, which is loaded at the first dsInit2 (or isLoaded). When
-    // the file is missing or lacks a routine, every
-    // dsInit2 gives 0, so each playing becomes a beep and the clock runs on. The first dsInit2
-    // that gives 0 says so, and why, in one line on stderr.
-    explicit VbDSnd2Library(const QString &directory);
+    // How long the library stays loaded once nothing holds it: longer than the library keeps
+    // its device open, so a ringing alarm, the chime's release and a preview find it loaded.
+    static constexpr int UnloadAfterMs = 10000;
+
+    // Binds directory/libVbDSnd2.so, which is loaded at the first dsInit2 (or isLoaded), and
+    // unloaded again, OpenAL with it, when unloadAfterMs pass after the last dsQuit without a
+    // new dsInit2. When the file is missing or lacks a routine, every dsInit2 gives 0, so each
+    // playing becomes a beep and the clock runs on. The first dsInit2 that gives 0 says so, and
+    // why, in one line on stderr.
+    explicit VbDSnd2Library(const QString &directory, QObject *parent = nullptr,
+                            int unloadAfterMs = UnloadAfterMs);
     ~VbDSnd2Library() override;
 
     bool isLoaded() const;
@@ -31,6 +40,8 @@ public:
 
 private:
     void load() const;
+    // Unloads the library if nothing holds it, and gives the memory it freed back to the system.
+    void unloadIfIdle();
 
     struct Routines;
     QString m_path;
@@ -38,4 +49,6 @@ private:
     mutable std::unique_ptr<Routines> m_routines;
     mutable QString m_unavailable;
     bool m_saidNoSound = false;
+    int m_held = 0; // dsInit2 calls that opened the library, less the dsQuit calls since
+    QTimer *m_unloadTimer;
 };

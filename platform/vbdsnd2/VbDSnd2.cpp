@@ -315,22 +315,41 @@ void ignoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
 // lines on a machine without a sound card) although the caller copes: it beeps instead, and says
 // so once. OpenAL reads its log level at its first call, so this runs before that; a level the
 // user set is kept. ALSA is loaded here first, so OpenAL later gets this same copy of it, with
-// the handler set. The library is never unloaded (-z nodelete), so the handler stays valid.
+// the handler set. The handler is code of this library, so ALSA gets its own back before the
+// library is unloaded.
+class QuietBackEnds
+{
+public:
+    QuietBackEnds()
+    {
+        ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+        m_alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (m_alsa == nullptr)
+            return;
+        m_setHandler = reinterpret_cast<SetHandler>(::dlsym(m_alsa, "snd_lib_error_set_handler"));
+        if (m_setHandler != nullptr)
+            m_setHandler(ignoreAlsaError);
+    }
+    ~QuietBackEnds()
+    {
+        if (m_setHandler != nullptr)
+            m_setHandler(nullptr); // ALSA's own handler
+        if (m_alsa != nullptr)
+            ::dlclose(m_alsa);
+    }
+    QuietBackEnds(const QuietBackEnds &) = delete;
+    QuietBackEnds &operator=(const QuietBackEnds &) = delete;
+
+private:
+    using SetHandler = int (*)(AlsaErrorHandler);
+    void *m_alsa = nullptr;
+    SetHandler m_setHandler = nullptr;
+};
+
 void quietenSoundBackEnds()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
-    void *alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (alsa == nullptr)
-        return;
-    using SetHandler = int (*)(AlsaErrorHandler);
-    const auto setHandler =
-        reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
-    if (setHandler != nullptr)
-        setHandler(ignoreAlsaError);
+    // Made before the library's state, so undone after it, when the device is closed.
+    static const QuietBackEnds quiet;
 }
 
 LibraryState &libraryState()

@@ -30,6 +30,7 @@ private slots:
     void loadedAtTheFirstPlaying();
     void everyRequestBeepsOnce_data();
     void everyRequestBeepsOnce();
+    void unloadedAgainWithoutADevice();
 
 private:
     QTemporaryDir m_dir;
@@ -120,6 +121,24 @@ void TestVoiceNoSound::everyRequestBeepsOnce()
     QCOMPARE(clockState().AlarmBuffer, Untouched);
     QCOMPARE(clockState().ChimeBuffer, Untouched + 1);
     QVERIFY(!player.isWaiting());
+}
+
+void TestVoiceNoSound::unloadedAgainWithoutADevice()
+{
+    // Loaded for a playing that found no device, which no dsQuit will follow: let go all the
+    // same, with ALSA, which the library loads to keep it quiet.
+    VbDSnd2Library library(QStringLiteral(VBDSND2_DIR), nullptr, 100);
+    QCOMPARE(library.dsInit2(0x2a00001, 2), 0);
+    QVERIFY(soundLibraryMapped());
+    QTRY_VERIFY_WITH_TIMEOUT(!soundLibraryMapped(), 10000);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mappedFiles = maps.readAll();
+    QVERIFY(!mappedFiles.contains("libopenal.so"));
+    QVERIFY(!mappedFiles.contains("libasound.so"));
+    // And loaded again for the next.
+    QCOMPARE(library.dsInit2(0x2a00001, 2), 0);
+    QVERIFY(soundLibraryMapped());
 }
 
 QTEST_GUILESS_MAIN(TestVoiceNoSound)

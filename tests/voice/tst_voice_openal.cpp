@@ -43,6 +43,7 @@ private slots:
     void chimePlaysWithoutBlocking();
     void chimeReleasedWhilePlayingStopsIt();
     void chimeHeldWhilePlayVoiceOpensAndQuits();
+    void unloadedOnceIdleAndLoadedAgain();
 
 private:
     // The library reports nothing about its device; a clip can only be made while it is open.
@@ -109,6 +110,11 @@ void TestVoiceOpenAL::init()
 
 void TestVoiceOpenAL::cleanup()
 {
+    // A case that let the binding go has it back, in case another follows.
+    if (!m_library) {
+        m_library = std::make_unique<VbDSnd2Library>(QStringLiteral(VBDSND2_DIR));
+        m_player = std::make_unique<VoicePlayer>(*m_library, m_host, m_clock);
+    }
     // A failed check can leave the library open; the next case starts from a closed one.
     while (libraryIsOpen())
         m_library->dsQuit();
@@ -253,6 +259,53 @@ void TestVoiceOpenAL::chimeHeldWhilePlayVoiceOpensAndQuits()
     QVERIFY(std::fabs(figures.extent() - m_clips[0].extent()) <= 0.03);
     // The clip that PlayVoice added on top of the chime's.
     QVERIFY(figures.energy > 1.05 * m_clips[0].energy);
+}
+
+namespace {
+
+bool mapped(const char *file)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(file);
+}
+
+} // namespace
+
+void TestVoiceOpenAL::unloadedOnceIdleAndLoadedAgain()
+{
+    // A binding that lets the library go after 200 ms; the case's own goes first, so that
+    // nothing else keeps the library in the process.
+    m_player.reset();
+    m_library.reset();
+    QVERIFY(!mapped(VbDSnd2Library::FileName));
+    VbDSnd2Library library(QStringLiteral(VBDSND2_DIR), nullptr, 200);
+    VoicePlayer player(library, m_host, m_clock);
+    clockState().VoiceIndex = 0;
+
+    // Held by the hour's chime, its clip over, for three times that long: still loaded.
+    QVERIFY(player.StartChimeVoice());
+    QVERIFY(mapped(VbDSnd2Library::FileName));
+    QVERIFY(mapped("libopenal.so"));
+    QTRY_VERIFY_WITH_TIMEOUT(library.dsIsPlaying(clockState().ChimeBuffer) == 0, 10000);
+    QTest::qWait(600);
+    QVERIFY(mapped(VbDSnd2Library::FileName));
+
+    // Let go: the device closes (the writer completes its file) and the library and OpenAL
+    // leave the process.
+    player.ReleaseChimeVoice();
+    QTRY_VERIFY_WITH_TIMEOUT(!mapped(VbDSnd2Library::FileName), 10000);
+    QVERIFY(!mapped("libopenal.so"));
+    QVERIFY(captureClosed(m_capture));
+
+    // The next playing loads them again, opens a new capture and is heard in it.
+    player.PlayVoice();
+    QVERIFY(mapped(VbDSnd2Library::FileName));
+    m_mark = 0;
+    const Figures figures = capture();
+    qInfo("%s", describe(figures).constData());
+    QVERIFY2(holdsClip(figures, m_clips[0]), describe(figures).constData());
+    QCOMPARE(m_host.beeps, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!mapped(VbDSnd2Library::FileName), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestVoiceOpenAL)
