@@ -49,8 +49,9 @@ VBDSND2_API int32_t dsFree(int32_t *buffer);
 
 /* Gives back one reference taken by dsInit2; the last one closes the library and releases every
  * clip still held. The device itself stays open for three seconds more, so that a playing soon
- * after finds it ready, and is closed then, or when the process exits. Returns 1 when a
- * reference was given back, 0 when the library was not open. */
+ * after finds it ready, and is closed then, or when the process exits or unloads the library
+ * (which it may do once dsQuit has given back the last reference). Returns 1 when a reference
+ * was given back, 0 when the library was not open. */
 VBDSND2_API int32_t dsQuit(void);
 
 #ifdef __cplusplus
