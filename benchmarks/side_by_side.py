@@ -9,7 +9,8 @@ precise 100 ms timer sets from the wall clock, the floor of this stack).
 
 Side by side, in interleaved rounds (clock, bare app, clock, ...), each program started afresh:
 - start-up: from just before the process is spawned to the MapNotify of its first window on
-  the root window, as the X server reports it to a client watching the root's substructure;
+  the root window, as the X server reports it to a client watching the root's substructure,
+  over these rounds and --startups further pairs in which each program is ended once mapped;
 - CPU over the idle stretch: the CPU time of all the process's threads (/proc/<pid>/task/*/
   schedstat), from 5 s after the window was mapped (past the clock's greeting and the sound
   device's linger) over --idle seconds;
@@ -21,18 +22,20 @@ of the per-round ratios.
 Then one ringing run: the alarm set a few seconds ahead and left ringing for --ring seconds,
 OpenAL playing into its wave writer, which mixes in real time, period_size frames at a time,
 into a FIFO read as it is written (tests/e2e/test_alarm.py):
-- CPU while ringing: all threads, as a share of one core;
+- CPU while ringing: all threads, as a share of one core, and of it the program's own thread and
+  OpenAL's mixing thread;
 - the alarm's first sample: for each ringing second, the moment the update holding the clip's
   first sample was mixed (the stream's start on the wall clock plus the updates up to it),
   counted from the alarm's scheduled second (the alarm time plus one second per ringing
-  second), and the ringing seconds in which no clip began;
+  second), and the ringing seconds in which no clip began (looked for from one mixing period
+  before each second, since the writer mixes a little behind its stream's time);
 - the displayed second: an XDamage watch on the character window; the first repaint in each
   second of the system clock is the one that shows the new second, and how far into the
   second it came is the lateness. Measured over the idle stretch of the clock's first round and
   over the ringing.
 
 Usage: benchmarks/side_by_side.py [--build DIR] [--rounds N] [--idle SECONDS] [--ring SECONDS]
-                                  [--period FRAMES]
+                                  [--period FRAMES] [--startups N]
 """
 
 import argparse
@@ -181,6 +184,18 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
+def cpu_by_thread(pid):
+    """CPU seconds of each thread of the process, by thread id."""
+    times = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                times[int(task)] = int(f.read().split()[0]) / 1e9
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return times
+
+
 def rss_mib(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -196,10 +211,9 @@ def settings(mode, alarm=None):
     return (line + "\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n").encode()
 
 
-def idle_round(desktop, kind, build, idle, watch_display=False):
-    """Start-up, CPU and RSS of one program; with watch_display, also the clock's repaints."""
-    from desktop import wait_for
-
+def launch(desktop, kind, build):
+    """Starts one program afresh; gives the process, the moment it was spawned and the moment
+    its first window was mapped."""
     env = dict(desktop.env, ALSOFT_DRIVERS="null")
     if kind == "clock":
         directory = desktop.install(settings(1))
@@ -215,6 +229,23 @@ def idle_round(desktop, kind, build, idle, watch_display=False):
     if mapped is None:
         process.kill()
         sys.exit(f"{kind}: no window was mapped")
+    return process, spawned, mapped
+
+
+def startup_only(desktop, kind, build):
+    """Milliseconds from the spawn to the first window mapped, the program ended at once."""
+    process, spawned, mapped = launch(desktop, kind, build)
+    time.sleep(0.3)  # lets its start-up end before the next program's begins
+    process.kill()
+    process.wait()
+    return 1000.0 * (mapped - spawned)
+
+
+def idle_round(desktop, kind, build, idle, watch_display=False):
+    """Start-up, CPU and RSS of one program; with watch_display, also the clock's repaints."""
+    from desktop import wait_for
+
+    process, spawned, mapped = launch(desktop, kind, build)
     damage = None
     if watch_display:
         window = desktop.find_window("ミポちゃんCLOCK")
@@ -261,9 +292,17 @@ def ringing_run(desktop, ring, period):
         wait_for(lambda: time.time() > ring_at + 1, timeout=30, interval=0.05, what="the alarm")
         damage = DamageWatch(desktop.display, window)
         before, started = cpu_seconds(program.pid), time.monotonic()
+        threads_before = cpu_by_thread(program.pid)
         repaints = damage.collect(ring)
         used = cpu_seconds(program.pid) - before
+        threads_after = cpu_by_thread(program.pid)
         elapsed = time.monotonic() - started
+        # The program's own thread is the process's first; of the others, the busiest while a
+        # clip plays is OpenAL's mixer.
+        main_used = threads_after.get(program.pid, 0) - threads_before.get(program.pid, 0)
+        others = {t: v - threads_before.get(t, 0) for t, v in threads_after.items()
+                  if t != program.pid}
+        mixer_used = max(others.values(), default=0.0)
         damage.close()
         time.sleep(0.5)
         lead = clip_lead("MIPO01", CAPTURE_RATE, LOUD)
@@ -282,15 +321,20 @@ def ringing_run(desktop, ring, period):
                 last = i
         seconds = range(ring_at + 1, ring_at + 1 + int(ring))
         latency, missing = [], 0
+        # The wave writer mixes each period up to half a period after the period's own time,
+        # so a clip started just after its second can sit in the stream a little before it
+        # (a negative figure): each second's clip is looked for from one period before it.
+        early = period / CAPTURE_RATE
         for second in seconds:
-            found = [s for s in starts if second <= s < second + 1]
+            found = [s for s in starts if second - early <= s < second + 1 - early]
             if found:
                 latency.append(1000.0 * (found[0] - second))
             else:
                 missing += 1
         program.kill()
         program.wait()
-        return {"cpu": 100.0 * used / elapsed, "latency": latency, "missing": missing,
+        return {"cpu": 100.0 * used / elapsed, "main_cpu": 100.0 * main_used / elapsed,
+                "mixer_cpu": 100.0 * mixer_used / elapsed, "latency": latency, "missing": missing,
                 "seconds": len(seconds), "repaints": repaints}
     finally:
         capture.stop()
@@ -303,6 +347,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--idle", type=float, default=30.0)
     parser.add_argument("--ring", type=float, default=30.0)
+    parser.add_argument("--startups", type=int, default=20,
+                        help="further interleaved start-ups, the programs ended once mapped")
     parser.add_argument("--period", type=int, default=256,
                         help="the wave writer's period_size while ringing (frames at 22050 Hz)")
     args = parser.parse_args()
@@ -327,18 +373,23 @@ def main():
             print(f"round {n + 1}: start-up {c['startup']:.0f} / {b['startup']:.0f} ms, "
                   f"CPU {c['cpu']:.0f} / {b['cpu']:.0f} ms, RSS {c['rss']:.1f} / {b['rss']:.1f} MiB "
                   f"(clock / bare app)")
+        # A start-up varies much more than the idle figures, so further interleaved pairs
+        # are taken for it alone.
+        for _ in range(args.startups):
+            for kind in ("clock", "bare"):
+                rounds[kind].append({"startup": startup_only(desktop, kind, build)})
         goals = {"cpu": 1.0, "startup": 1.0, "rss": 1.1}
         titles = {"cpu": f"CPU over {args.idle:.0f} s idle", "startup": "start-up to window mapped",
                   "rss": f"RSS after {args.idle + 5:.0f} s"}
         units = {"cpu": "ms", "startup": "ms", "rss": "MiB"}
         for key in ("cpu", "startup", "rss"):
-            clock = [r[key] for r in rounds["clock"]]
-            bare = [r[key] for r in rounds["bare"]]
+            clock = [r[key] for r in rounds["clock"] if key in r]
+            bare = [r[key] for r in rounds["bare"] if key in r]
             ratios = [c / b for c, b in zip(clock, bare) if b > 0]
             ratio = statistics.median(ratios)
             print(f"{titles[key]}: clock {statistics.median(clock):.1f} {units[key]}, bare app "
                   f"{statistics.median(bare):.1f} {units[key]}, ratio {ratio:.2f}x "
-                  f"(rounds {min(ratios):.2f}x to {max(ratios):.2f}x)  "
+                  f"({len(ratios)} pairs, {min(ratios):.2f}x to {max(ratios):.2f}x)  "
                   f"[{verdict(ratio, goals[key])} the {goals[key]:.1f}x goal]")
         idle_late = first_paint_lateness(rounds["clock"][0]["repaints"])
         print(f"displayed second, idle: {describe(idle_late)}  "
@@ -346,7 +397,8 @@ def main():
 
         ringing = ringing_run(desktop, args.ring, args.period)
         print(f"CPU while ringing: {ringing['cpu']:.2f} % of one core  "
-              f"[{verdict(ringing['cpu'], 0.5)} the 0.5 % goal]")
+              f"[{verdict(ringing['cpu'], 0.5)} the 0.5 % goal]; of it the program's thread "
+              f"{ringing['main_cpu']:.2f} %, OpenAL's mixer {ringing['mixer_cpu']:.2f} %")
         lat = ringing["latency"]
         print(f"alarm's first sample after its scheduled second: {describe(lat)}  "
               f"[{verdict(percentile(lat, 95), 10.0) if lat else 'misses'} the 10 ms p95 goal]")
