@@ -127,6 +127,11 @@ QFont gothicFont(double pointSize)
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
     font.setStyleHint(QFont::SansSerif);
+    // Unhinted: at these sizes the texts look the same, and FreeType's auto-hinter, at the first
+    // Japanese glyph, measures some hundred and fifty reference glyphs of a Japanese font, which
+    // costs the start-up a few milliseconds and maps 1.5 MiB of the font file. Unhinted glyphs
+    // keep their design widths, so the texts measure as they did.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 

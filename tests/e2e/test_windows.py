@@ -279,8 +279,9 @@ class WindowsTest(unittest.TestCase):
         # The date label at 120,120 twips and the time label at 120,600, green with the alarm off.
         wait_for(lambda: self.pixel(x + 121, y + 9) == GREEN, what="date label green")
         self.assertEqual(self.pixel(x + 121, y + 41), GREEN)
-        # The alarm time's label is pink like the window.
-        self.assertEqual(self.pixel(x + 145, y + 97), PINK)
+        # The alarm time's label, at 2160,1440 twips, is pink like the window: its top-left
+        # pixel, above the first digit's edge.
+        self.assertEqual(self.pixel(x + 144, y + 96), PINK)
 
     # --- always on top ---
 
