@@ -6,10 +6,18 @@
 #include "voice/VoiceHost.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <cstdint>
 
 namespace VoiceCapture {
+
+// Whether a shared library whose file name contains `file` is loaded in this process.
+inline bool mapped(const char *file)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(file);
+}
 
 // The program's way of waiting for a clip: one event loop, with one timer that asks for the
 // end once it is due and then at the poll interval.

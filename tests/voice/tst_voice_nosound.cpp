@@ -61,23 +61,13 @@ void TestVoiceNoSound::cleanup()
     clockState() = ClockState{};
 }
 
-namespace {
-
-bool soundLibraryMapped()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(VbDSnd2Library::FileName);
-}
-
-} // namespace
-
 void TestVoiceNoSound::loadedAtTheFirstPlaying()
 {
     // Start-up binds the library without loading it; the first playing loads it.
     VbDSnd2Library library{QStringLiteral(VBDSND2_DIR)};
-    QVERIFY(!soundLibraryMapped());
+    QVERIFY(!VoiceCapture::mapped(VbDSnd2Library::FileName));
     QCOMPARE(library.dsInit2(0x2a00001, 2), 0); // no device here, but the library is there
-    QVERIFY(soundLibraryMapped());
+    QVERIFY(VoiceCapture::mapped(VbDSnd2Library::FileName));
     QVERIFY(library.isLoaded());
 }
 
@@ -129,16 +119,13 @@ void TestVoiceNoSound::unloadedAgainWithoutADevice()
     // same, with ALSA, which the library loads to keep it quiet.
     VbDSnd2Library library(QStringLiteral(VBDSND2_DIR), nullptr, 100);
     QCOMPARE(library.dsInit2(0x2a00001, 2), 0);
-    QVERIFY(soundLibraryMapped());
-    QTRY_VERIFY_WITH_TIMEOUT(!soundLibraryMapped(), 10000);
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    QVERIFY(maps.open(QIODevice::ReadOnly));
-    const QByteArray mappedFiles = maps.readAll();
-    QVERIFY(!mappedFiles.contains("libopenal.so"));
-    QVERIFY(!mappedFiles.contains("libasound.so"));
+    QVERIFY(VoiceCapture::mapped(VbDSnd2Library::FileName));
+    QTRY_VERIFY_WITH_TIMEOUT(!VoiceCapture::mapped(VbDSnd2Library::FileName), 10000);
+    QVERIFY(!VoiceCapture::mapped("libopenal.so"));
+    QVERIFY(!VoiceCapture::mapped("libasound.so"));
     // And loaded again for the next.
     QCOMPARE(library.dsInit2(0x2a00001, 2), 0);
-    QVERIFY(soundLibraryMapped());
+    QVERIFY(VoiceCapture::mapped(VbDSnd2Library::FileName));
 }
 
 QTEST_GUILESS_MAIN(TestVoiceNoSound)

@@ -261,16 +261,6 @@ void TestVoiceOpenAL::chimeHeldWhilePlayVoiceOpensAndQuits()
     QVERIFY(figures.energy > 1.05 * m_clips[0].energy);
 }
 
-namespace {
-
-bool mapped(const char *file)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(file);
-}
-
-} // namespace
-
 void TestVoiceOpenAL::unloadedOnceIdleAndLoadedAgain()
 {
     // A binding that lets the library go after 200 ms; the case's own goes first, so that
