@@ -34,6 +34,7 @@ constexpr auto Linger = std::chrono::seconds(3);
 // configured frequency still wins, and OpenAL treats the rest as hints: the shorter mixing
 // period asked for here lets a started clip reach the device within a few milliseconds where
 // OpenAL honours it, and otherwise the configured period stands.
+//
 // The clips peak at 1 dB below full scale, so the output limiter, which OpenAL otherwise runs
 // over every mixed sample (a third of the mixer's work while an alarm rings), is left out; where
 // two clips overlap, their sum is clipped at full scale instead. No head-related filtering
