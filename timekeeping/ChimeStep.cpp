@@ -10,6 +10,15 @@
 
 ChimeStep::ChimeStep(ClockVoice &voice) : m_voice(voice) {}
 
+qint64 ChimeStep::fullHourOf(const QDateTime &moment)
+{
+    const qint64 offset = moment.offsetFromUtc();
+    const qint64 localMs = moment.toMSecsSinceEpoch() + offset * 1000;
+    // Floor division, so an hour before 1970 is its own too.
+    const qint64 localHour = localMs >= 0 ? localMs / 3600000 : -((-localMs + 3599999) / 3600000);
+    return localHour * 3600 - offset;
+}
+
 void ChimeStep::CheckChime(const QDateTime &moment)
 {
     ClockState &s = clockState();
@@ -22,13 +31,13 @@ void ChimeStep::CheckChime(const QDateTime &moment)
     if (second == 0 && minute == 0) {
         if (s.ChimePlaying != 0)
             return;
-        const qint64 localMs = moment.toMSecsSinceEpoch() + qint64(moment.offsetFromUtc()) * 1000;
-        const qint64 hour = localMs >= 0 ? localMs / 3600000 : -((-localMs + 3599999) / 3600000);
+        const qint64 hour = fullHourOf(moment);
         if (m_chimedHours.count(hour) != 0)
             return;
         if (m_voice.StartChimeVoice()) {
             s.ChimePlaying = 1;
-            m_chimedHours.erase(m_chimedHours.begin(), m_chimedHours.lower_bound(hour - 48));
+            m_chimedHours.erase(m_chimedHours.begin(),
+                                m_chimedHours.lower_bound(hour - qint64(48) * 3600));
             m_chimedHours.insert(hour);
         }
     } else if (s.ChimePlaying == 1) {

@@ -293,7 +293,8 @@ private slots:
     }
 
     // Ticks at given moments, the clock stepped between them as the rows say: a full hour
-    // chimes at most once per date and hour.
+    // chimes at most once per date and hour. A tick may name its offset from UTC ("+02:00"),
+    // as the system clock gives it; without one it is in the local zone.
     void oncePerDateAndHour_data()
     {
         QTest::addColumn<QStringList>("ticks");
@@ -319,6 +320,31 @@ private slots:
             << QStringList{"2026-12-18 07:00:00.003", "2026-12-18 07:00:01.003",
                            "2026-12-18 08:00:00.003", "2026-12-18 08:00:01.003"}
             << 2;
+        // Berlin on 2026-10-25: at 03:00 summer time the clock goes back to 02:00 winter time.
+        QTest::newRow("the night back to winter time: 02:00 CEST and 02:00 CET each chime")
+            << QStringList{"2026-10-25 01:59:59.903 +02:00", "2026-10-25 02:00:00.003 +02:00",
+                           "2026-10-25 02:00:01.003 +02:00", "2026-10-25 02:59:59.903 +02:00",
+                           "2026-10-25 02:00:00.003 +01:00", "2026-10-25 02:00:01.003 +01:00",
+                           "2026-10-25 03:00:00.003 +01:00", "2026-10-25 03:00:01.003 +01:00"}
+            << 3;
+        QTest::newRow("the night back to winter time: a step back across 02:00 CET chimes once")
+            << QStringList{"2026-10-25 02:00:00.003 +01:00", "2026-10-25 02:00:01.003 +01:00",
+                           "2026-10-25 01:59:58.003 +01:00", "2026-10-25 02:00:00.003 +01:00",
+                           "2026-10-25 02:00:01.003 +01:00"}
+            << 1;
+        QTest::newRow("a move west, back to a local hour already chimed, chimes it again")
+            << QStringList{"2026-12-18 14:00:00.003 +02:00", "2026-12-18 14:00:01.003 +02:00",
+                           "2026-12-18 13:30:00.003 +01:00", "2026-12-18 13:59:59.903 +01:00",
+                           "2026-12-18 14:00:00.003 +01:00", "2026-12-18 14:00:01.003 +01:00"}
+            << 2;
+        QTest::newRow("a move east within the chimed second is still the one full hour")
+            << QStringList{"2026-12-18 14:00:00.003 +02:00", "2026-12-18 14:00:00.103 +02:00",
+                           "2026-12-18 15:00:00.203 +03:00", "2026-12-18 15:00:01.003 +03:00"}
+            << 1;
+        QTest::newRow("a quarter-hour zone: its full hours each chime")
+            << QStringList{"2026-06-01 07:00:00.003 +05:45", "2026-06-01 07:00:01.003 +05:45",
+                           "2026-06-01 08:00:00.003 +05:45", "2026-06-01 08:00:01.003 +05:45"}
+            << 2;
     }
 
     void oncePerDateAndHour()
@@ -328,8 +354,15 @@ private slots:
         setAlarmAndChime(false, QTime(0, 0), true);
         AlarmRig rig(this);
         for (const QString &tick : ticks) {
-            const QDateTime moment =
-                QDateTime::fromString(tick, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            QDateTime moment =
+                QDateTime::fromString(tick.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            if (tick.size() > 23) {
+                const QTime offset = QTime::fromString(tick.mid(25), QStringLiteral("HH:mm"));
+                const int sign = tick.at(24) == QLatin1Char('-') ? -1 : 1;
+                QVERIFY(offset.isValid());
+                moment = QDateTime(moment.date(), moment.time(), Qt::OffsetFromUTC,
+                                   sign * offset.msecsSinceStartOfDay() / 1000);
+            }
             QVERIFY(moment.isValid());
             rig.clock.set(moment);
             rig.app.onTick();
