@@ -23,29 +23,30 @@ qint64 floorDiv(qint64 a, qint64 b)
 
 } // namespace
 
-bool AlarmStep::jumpedOverAlarm(qint64 fromMs, qint64 toMs, int alarmSecondOfDay)
+std::optional<qint64> AlarmStep::skippedAlarm(qint64 fromMs, qint64 toMs, int alarmSecondOfDay)
 {
-    const qint64 stretch = toMs - fromMs;
-    if (stretch <= JumpMs || stretch > LongestMadeUpMs)
-        return false;
+    if (toMs - fromMs > LongestMadeUpMs)
+        return std::nullopt;
     // The whole seconds that no tick saw: after the last tick's second, before this one's.
     const qint64 firstSkipped = floorDiv(fromMs, 1000) + 1;
     const qint64 lastSkipped = floorDiv(toMs, 1000) - 1;
+    if (lastSkipped < firstSkipped)
+        return std::nullopt;
     const qint64 day = floorDiv(lastSkipped, 86400);
     // No longer than half an hour: the alarm's second of this day or of the day before.
     for (const qint64 d : {day, day - 1}) {
         const qint64 alarm = d * 86400 + alarmSecondOfDay;
         if (alarm >= firstSkipped && alarm <= lastSkipped)
-            return true;
+            return alarm;
     }
-    return false;
+    return std::nullopt;
 }
 
 void AlarmStep::CheckAlarm(const QDateTime &moment)
 {
     ClockState &s = clockState();
-    // Every tick is seen, whatever the alarm's state, so that a jump is told from a tick that
-    // comes after a dialog was open or the alarm was off.
+    // Every tick is seen, whatever the alarm's state, so that the seconds skipped since the
+    // last tick are told also after a dialog was open or the alarm was off.
     const qint64 nowMs = moment.toMSecsSinceEpoch() + qint64(moment.offsetFromUtc()) * 1000;
     const std::optional<qint64> lastMs = m_lastTickMs;
     m_lastTickMs = nowMs;
@@ -58,15 +59,29 @@ void AlarmStep::CheckAlarm(const QDateTime &moment)
     const int second = time.second();
     const int hour = time.hour();
     const int minute = time.minute();
+    const int alarmSecond = (s.AlarmHour * 60 + s.AlarmMinute) * 60 + s.AlarmSecond;
+    const qint64 nowSecond = floorDiv(nowMs, 1000);
+    // The alarm's second that is due at this tick: this tick's own, or one that the step from
+    // the last tick skipped, which this tick rings as that second's would have.
+    std::optional<qint64> due;
     if (hour == s.AlarmHour && minute == s.AlarmMinute && second == s.AlarmSecond)
-        s.AlarmState = AlarmRinging;
-    // The wall clock jumped forward over the alarm's second: this tick rings as that second's
-    // would have, and begins a new second even if the jump was by whole minutes.
-    const bool jumped =
-        lastMs &&
-        jumpedOverAlarm(*lastMs, nowMs, (s.AlarmHour * 60 + s.AlarmMinute) * 60 + s.AlarmSecond);
-    if (jumped)
-        s.AlarmState = AlarmRinging;
+        due = nowSecond;
+    else if (lastMs)
+        due = skippedAlarm(*lastMs, nowMs, alarmSecond);
+    bool jumped = false;
+    if (due) {
+        const std::pair<qint64, int> alarm{floorDiv(*due, 86400), alarmSecond};
+        // Once rung and stopped, the day's alarm stays quiet, but a Stop within the alarm's
+        // own second is followed by its further ticks as before, and a ringing alarm rings on.
+        const bool withinItsSecond =
+            s.AlarmState == AlarmStopped && lastMs && floorDiv(*lastMs, 1000) == nowSecond;
+        if (m_rung.count(alarm) == 0 || s.AlarmState == AlarmRinging || withinItsSecond) {
+            s.AlarmState = AlarmRinging;
+            jumped = *due != nowSecond;
+            m_rung.erase(m_rung.begin(), m_rung.lower_bound({alarm.first - 2, 0}));
+            m_rung.insert(alarm);
+        }
+    }
 
     // After a step of the clock the tick begins a new second, also when the step was by whole
     // minutes and left the second as it was.

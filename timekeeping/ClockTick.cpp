@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A single-shot precise timer re-armed at every tick for the next tenth of the wall clock, so
-// a late or drifting tick never skips or doubles a second and a clock jump is followed at once.
+// a drifting tick never doubles a second and a clock jump is followed at once. A tick held up
+// past a whole second (a stalled process, a step of the clock) skips it; the alarm step looks
+// through the seconds skipped.
 #include "ClockTick.h"
 
 #include "core/Clock.h"

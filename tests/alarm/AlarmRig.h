@@ -27,6 +27,23 @@ inline void setAlarmAndChime(bool alarmOn, const QTime &alarm, bool chimeOn)
     s.ChimeEnabled = chimeOn ? 1 : 0;
 }
 
+// A tick's moment written "2026-12-18 07:00:00.003", in the local zone, or with its offset
+// from UTC as the system clock gives it, "2026-10-25 02:00:00.003 +01:00"; invalid if neither.
+inline QDateTime momentOf(const QString &text)
+{
+    QDateTime moment =
+        QDateTime::fromString(text.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (text.size() == 23)
+        return moment;
+    const QTime offset = QTime::fromString(text.mid(25), QStringLiteral("HH:mm"));
+    const QChar sign = text.size() == 30 ? text.at(24) : QChar();
+    if (!offset.isValid() || (sign != QLatin1Char('+') && sign != QLatin1Char('-')))
+        return {};
+    const int seconds = offset.msecsSinceStartOfDay() / 1000;
+    return QDateTime(moment.date(), moment.time(), Qt::OffsetFromUTC,
+                     sign == QLatin1Char('-') ? -seconds : seconds);
+}
+
 // Script items: a tick time "07:00:00.003", or "07:00:00.003 x12" for twelve ticks 100 ms
 // apart; "stop" (a click between ticks), "stop in clip" (a click while the next clip plays),
 // "compact" (the user switches to the compact window), "focus elsewhere", "about opens",

@@ -253,8 +253,8 @@ private slots:
         QCOMPARE(s.ChimePlaying, int16_t(0));
     }
 
-    // Two ticks with a step of the wall clock between them: a forward jump of more than two
-    // seconds over the alarm's second, of at most half an hour, rings at the tick after it.
+    // Two ticks with a step of the wall clock between them: a forward step over the alarm's
+    // second (a second that no tick saw), of at most half an hour, rings at the tick after it.
     void jumps_data()
     {
         QTest::addColumn<QDateTime>("from");
@@ -279,8 +279,16 @@ private slots:
             << at(6, 44, 59) << at(7, 15, 0) << seven << true << false << false;
         QTest::newRow("a tick 2.5 s late over the alarm rings")
             << at(6, 59, 58, 903) << at(7, 0, 1, 403) << seven << true << false << true;
-        QTest::newRow("a step of exactly two seconds is no jump")
-            << at(6, 59, 59, 3) << at(7, 0, 1, 3) << seven << true << false << false;
+        QTest::newRow("a step of exactly two seconds over the alarm rings")
+            << at(6, 59, 59, 3) << at(7, 0, 1, 3) << seven << true << false << true;
+        QTest::newRow("a tick 1.7 s after the last, from a stall over the alarm, rings")
+            << at(6, 59, 59, 500) << at(7, 0, 1, 200) << seven << true << false << true;
+        QTest::newRow("a step of 1.6 s over the alarm rings")
+            << at(6, 59, 59, 450) << at(7, 0, 1, 50) << seven << true << false << true;
+        QTest::newRow("a late tick that skips no second does not ring")
+            << at(6, 59, 58, 903) << at(6, 59, 59, 803) << seven << true << false << false;
+        QTest::newRow("a late tick that skips a second before the alarm does not ring")
+            << at(6, 59, 57, 903) << at(6, 59, 59, 503) << seven << true << false << false;
         QTest::newRow("a jump that ends before the alarm's second does not ring")
             << at(6, 50, 0) << at(6, 59, 59) << seven << true << false << false;
         QTest::newRow("a jump onto the alarm's second rings by the match")
@@ -358,6 +366,97 @@ private slots:
         QCOMPARE(clockState().AlarmState, int16_t(AlarmRinging));
     }
 
+    // Ticks at given moments (AlarmRig's momentOf, "x12" for twelve ticks 100 ms apart), with
+    // "stop" between them or "alarm HH:mm:ss" for a new alarm time: the alarm rings once per
+    // local date and alarm time. The alarm is at 07:00:00 unless a row says otherwise.
+    void oncePerDay_data()
+    {
+        QTest::addColumn<QTime>("alarm");
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("rings");
+
+        const QTime seven(7, 0, 0);
+        QTest::newRow("set back before the alarm after Stop: no second ring that day")
+            << seven
+            << QStringList{"2026-12-18 06:59:59.903", "2026-12-18 07:00:00.003 x50", "stop",
+                           "2026-12-18 07:00:05.003 x3", "2026-12-18 06:59:56.003 x60"}
+            << 1;
+        QTest::newRow("set back and stepped over the alarm after Stop: no second ring")
+            << seven
+            << QStringList{"2026-12-18 07:00:00.003 x20", "stop", "2026-12-18 07:00:02.003 x3",
+                           "2026-12-18 06:59:59.503", "2026-12-18 07:00:01.203 x3"}
+            << 1;
+        QTest::newRow("the next day rings again")
+            << seven
+            << QStringList{"2026-12-18 07:00:00.003 x20", "stop", "2026-12-18 07:00:02.003 x3",
+                           "2026-12-19 06:59:59.903", "2026-12-19 07:00:00.003 x3"}
+            << 2;
+        QTest::newRow("a new alarm time rings the same day")
+            << seven << QStringList{"2026-12-18 07:00:00.003 x20", "stop",
+                                    "2026-12-18 07:00:02.003 x3",  "alarm 07:00:10",
+                                    "2026-12-18 07:00:09.903",     "2026-12-18 07:00:10.003"}
+            << 2;
+        QTest::newRow("Stop within the alarm's second: its further ticks ring on")
+            << seven << QStringList{"2026-12-18 07:00:00.003", "stop", "2026-12-18 07:00:00.103"}
+            << 1;
+        // Berlin on 2026-10-25: 02:30 comes in summer time and again an hour later in winter.
+        QTest::newRow("the night back to winter time: an alarm at 02:30 rings once")
+            << QTime(2, 30, 0)
+            << QStringList{"2026-10-25 02:29:59.903 +02:00",
+                           "2026-10-25 02:30:00.003 +02:00 x30",
+                           "stop",
+                           "2026-10-25 02:30:03.003 +02:00 x3",
+                           "2026-10-25 02:29:59.903 +01:00",
+                           "2026-10-25 02:30:00.003 +01:00 x20"}
+            << 1;
+        QTest::newRow("the night back to winter time: the next day's 02:30 rings")
+            << QTime(2, 30, 0)
+            << QStringList{"2026-10-25 02:30:00.003 +01:00 x20", "stop",
+                           "2026-10-25 02:30:02.003 +01:00 x3", "2026-10-26 02:29:59.903 +01:00",
+                           "2026-10-26 02:30:00.003 +01:00"}
+            << 2;
+    }
+
+    void oncePerDay()
+    {
+        QFETCH(QTime, alarm);
+        QFETCH(QStringList, script);
+        QFETCH(int, rings);
+
+        setAlarmAndChime(true, alarm, false);
+        ClockState &s = clockState();
+        s.DisplayMode = ModeCharacter;
+        s.LastSecond = 60;
+        AlarmRig rig(this);
+        int started = 0;
+        int16_t previous = s.AlarmState;
+        static const QRegularExpression repeated(QStringLiteral("^(.+) x(\\d+)$"));
+        for (const QString &item : script) {
+            if (item == QLatin1String("stop")) {
+                rig.desk.clickStop();
+            } else if (item.startsWith(QLatin1String("alarm "))) {
+                const QTime time = QTime::fromString(item.mid(6), QStringLiteral("HH:mm:ss"));
+                QVERIFY(time.isValid());
+                setAlarmAndChime(true, time, false);
+            } else {
+                const QRegularExpressionMatch match = repeated.match(item);
+                const QString first = match.hasMatch() ? match.captured(1) : item;
+                const int count = match.hasMatch() ? match.captured(2).toInt() : 1;
+                QDateTime moment = momentOf(first);
+                QVERIFY2(moment.isValid(), qPrintable(item));
+                for (int i = 0; i < count; ++i, moment = moment.addMSecs(100)) {
+                    rig.clock.set(moment);
+                    rig.app.onTick();
+                    if (s.AlarmState == AlarmRinging && previous == AlarmIdle)
+                        ++started;
+                    previous = s.AlarmState;
+                }
+            }
+            previous = s.AlarmState;
+        }
+        QCOMPARE(started, rings);
+    }
+
     void jumpedOverAlarm_data()
     {
         QTest::addColumn<qint64>("fromMs");
@@ -375,6 +474,10 @@ private slots:
             << qint64(9999) << qint64(13000) << 13 << false;
         QTest::newRow("the second the last tick saw is not skipped")
             << qint64(9999) << qint64(13000) << 9 << false;
+        QTest::newRow("a step of 1.1 s skips the second between")
+            << qint64(999) << qint64(2100) << 1 << true;
+        QTest::newRow("a step within the next second skips none")
+            << qint64(999) << qint64(1999) << 1 << false;
     }
 
     void jumpedOverAlarm()

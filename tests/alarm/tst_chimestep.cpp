@@ -354,16 +354,8 @@ private slots:
         setAlarmAndChime(false, QTime(0, 0), true);
         AlarmRig rig(this);
         for (const QString &tick : ticks) {
-            QDateTime moment =
-                QDateTime::fromString(tick.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-            if (tick.size() > 23) {
-                const QTime offset = QTime::fromString(tick.mid(25), QStringLiteral("HH:mm"));
-                const int sign = tick.at(24) == QLatin1Char('-') ? -1 : 1;
-                QVERIFY(offset.isValid());
-                moment = QDateTime(moment.date(), moment.time(), Qt::OffsetFromUTC,
-                                   sign * offset.msecsSinceStartOfDay() / 1000);
-            }
-            QVERIFY(moment.isValid());
+            const QDateTime moment = momentOf(tick);
+            QVERIFY2(moment.isValid(), qPrintable(tick));
             rig.clock.set(moment);
             rig.app.onTick();
         }
