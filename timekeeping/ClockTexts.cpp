@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -90,7 +91,14 @@ QString separatorBetween(const QString &format, QChar a, QChar b)
         if (!parts[i + 1].field.isNull() ||
             !((first == a && last == b) || (first == b && last == a)))
             continue;
-        QString separator = parts[i + 1].literal.trimmed();
+        // Only what shows: a right-to-left locale marks the direction around its separator
+        // ("\u200f/" in Arabic), which between two numbers of the date text would be noise.
+        QString separator;
+        for (const QChar c : parts[i + 1].literal) {
+            if (c.category() != QChar::Other_Format)
+                separator += c;
+        }
+        separator = separator.trimmed();
         if (separator.isEmpty())
             return {};
         for (const QChar c : separator) {
@@ -133,9 +141,11 @@ QString ClockTexts::dateText(const QDateTime &moment) const
     const QDate date = moment.date();
     // The weekday of the date shown, by its full name, whatever day the locale's week starts on.
     const QString dayName = m_locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
-    QString initial = dayName.left(1);
-    if (!dayName.isEmpty() && dayName.at(0).isHighSurrogate())
-        initial = dayName.left(2);
+    // The first character as a reader sees it: a letter with its vowel signs and marks (सो of
+    // सोमवार, not स), or a letter outside the Basic Multilingual Plane whole.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, dayName);
+    const qsizetype end = graphemes.toNextBoundary();
+    const QString initial = dayName.left(end > 0 ? end : 0);
     return QString::number(date.month()) + m_dateSeparator + QString::number(date.day()) +
            QLatin1Char('(') + initial + QStringLiteral(") ");
 }

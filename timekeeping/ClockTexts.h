@@ -30,8 +30,9 @@ public:
     QString timeText(const QDateTime &moment) const;
 
     // What the locale's short format puts between month and day (else day and year), and
-    // between hour and minute, trimmed of spaces; "/" and ":" where it puts nothing there
-    // that could serve, such as only spaces or a word.
+    // between hour and minute, trimmed of spaces and without the marks that only set the
+    // writing direction; "/" and ":" where it puts nothing there that could serve, such as
+    // only spaces or a word.
     static QString dateSeparator(const QLocale &locale);
     static QString timeSeparator(const QLocale &locale);
 

@@ -44,6 +44,23 @@ private slots:
         QTest::newRow("fi_FI dots in the time")
             << "fi_FI" << QDateTime(QDate(2026, 1, 2), QTime(9, 30, 15))
             << QStringLiteral("1.2(p) ") << QStringLiteral("09.30.15");
+        // The initial is the first character as it is read: a consonant with its vowel sign.
+        const QDateTime monday(QDate(2026, 12, 14), QTime(12, 0));
+        QTest::newRow("hi_IN Monday, सो of सोमवार")
+            << "hi_IN" << monday << QStringLiteral("12/14(सो) ") << QStringLiteral("12:00:00");
+        QTest::newRow("bn_BD Monday, সো of সোমবার")
+            << "bn_BD" << monday << QStringLiteral("12/14(সো) ") << QStringLiteral("12:00:00");
+        QTest::newRow("km_KH Monday, ច័ of ច័ន្ទ")
+            << "km_KH" << monday << QStringLiteral("12/14(ច័) ") << QStringLiteral("12:00:00");
+        QTest::newRow("lo_LA Monday, ວັ of ວັນຈັນ")
+            << "lo_LA" << monday << QStringLiteral("12/14(ວັ) ") << QStringLiteral("12:00:00");
+        QTest::newRow("ta_IN Monday, தி of திங்கள்")
+            << "ta_IN" << monday << QStringLiteral("12/14(தி) ") << QStringLiteral("12:00:00");
+        QTest::newRow("ccp_BD Monday, a letter beyond 16 bits with its vowel sign")
+            << "ccp_BD" << monday << QStringLiteral("12/14(\U00011125\U00011127) ")
+            << QStringLiteral("12:00:00");
+        QTest::newRow("ar_EG no direction mark in the date")
+            << "ar_EG" << monday << QStringLiteral("12/14(ا) ") << QStringLiteral("12:00:00");
     }
 
     void texts()
@@ -91,6 +108,8 @@ private slots:
         row("dz_BT", "-", ":");  // words between the hour and the minute
         row("nds_DE", ".", "."); // 'Kl'. H.mm
         row("nds_NL", ".", ".");
+        row("ar_EG", "/", ":"); // d\u200f/M\u200f/yyyy: the right-to-left marks are left out
+        row("ar_SA", "/", ":");
         row("C", "/", ":"); // d MMM yyyy: no numeric fields side by side
     }
 

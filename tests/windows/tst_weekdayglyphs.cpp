@@ -57,9 +57,9 @@ private slots:
     void namedLocales_data()
     {
         QTest::addColumn<QString>("locale");
-        for (const char *name :
-             {"ja_JP", "ko_KR", "ko_KP", "zh_CN", "ta_IN", "as_IN", "brx_IN", "ee_GH", "dz_BT",
-              "nds_DE", "ru_RU", "el_GR", "he_IL", "ar_EG", "th_TH", "hi_IN", "am_ET"})
+        for (const char *name : {"ja_JP", "ko_KR", "ko_KP",  "zh_CN", "ta_IN", "as_IN", "brx_IN",
+                                 "ee_GH", "dz_BT", "nds_DE", "ru_RU", "el_GR", "he_IL", "ar_EG",
+                                 "th_TH", "hi_IN", "am_ET",  "bn_BD", "km_KH", "lo_LA", "ccp_BD"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
