@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""A real X desktop for end-to-end tests: Xvfb with the openbox window manager, the program
-copied into a fresh directory, and the tools a person's hands would be (xdotool, wmctrl)."""
+"""A real X desktop for end-to-end tests: Xvfb with a window manager (openbox unless told
+otherwise), the program copied into a fresh directory, and the tools a person's hands would be
+(xdotool, wmctrl)."""
 
 import glob
 import os
@@ -12,6 +13,10 @@ import tempfile
 import time
 
 BUILD_DIR = os.environ.get("ZOZEDUV_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+
+# The window manager of a Desktop made without one: ZOZEDUV_E2E_WM, so that one suite of cases can
+# run once under each window manager.
+WINDOW_MANAGER = os.environ.get("ZOZEDUV_E2E_WM", "openbox")
 
 DEFAULT_FILE = b"0,0,1,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
 
@@ -78,9 +83,23 @@ class FakedClock:
 
 
 class Desktop:
-    """One Xvfb display with openbox running on it."""
+    """One Xvfb display with a window manager running on it: openbox, metacity or xfwm4."""
 
-    def __init__(self, width=1280, height=800):
+    # How each window manager starts. Session management is off, as no session manager runs;
+    # {ready} is a file that openbox makes once it manages windows. xfwm4 and mutter read their
+    # settings through D-Bus services, so they have a session bus of their own; neither is in
+    # the set-up's packages, as no suite runs under them: they are for trying a case by hand.
+    WINDOW_MANAGERS = {
+        "openbox": ["openbox", "--sm-disable", "--startup", "touch {ready}"],
+        "metacity": ["metacity", "--sm-disable"],
+        "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
+        "mutter": ["dbus-run-session", "--", "mutter", "--x11", "--sm-disable"],
+    }
+
+    def __init__(self, width=1280, height=800, wm=None):
+        self.wm = wm or WINDOW_MANAGER
+        if self.wm not in self.WINDOW_MANAGERS:
+            raise ValueError(f"unknown window manager {self.wm!r}")
         self.width, self.height = width, height
         self.tmp = tempfile.mkdtemp(prefix="zozeduv-e2e-")
         self.runtime = os.path.join(self.tmp, "runtime")
@@ -105,23 +124,48 @@ class Desktop:
         self.env.update({"DISPLAY": self.display, "XDG_RUNTIME_DIR": self.runtime,
                          "LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8",
                          "HOME": self.tmp})
-        # openbox runs its --startup command once it manages windows; a window mapped before
-        # that can be left unmanaged, so the tests wait for it.
-        ready = os.path.join(self.tmp, "openbox-ready")
         self.programs = []
-        self.openbox = subprocess.Popen(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
-                                        env=self.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window_manager = None
         try:
-            wait_for(lambda: os.path.exists(ready) and self._wm_ready(), timeout=60, what="openbox")
+            self._start_window_manager()
         except BaseException:
-            # No tearDown follows a failed setUp: the X server and openbox go here.
+            # No tearDown follows a failed setUp: the X server and the window manager go here.
             self.stop()
             raise
 
+    def _start_window_manager(self):
+        # A window mapped before the window manager manages windows can be left unmanaged, so
+        # the tests wait for it: openbox runs its --startup command then; the others are ready
+        # once their check window names them on the root window.
+        ready = os.path.join(self.tmp, "wm-ready")
+        args = [a.format(ready=ready) for a in self.WINDOW_MANAGERS[self.wm]]
+        env = dict(self.env)
+        # metacity's settings (GSettings) are the defaults, kept in memory: nothing is written
+        # into the tests' home directory, and metacity needs no session bus for them.
+        env["GSETTINGS_BACKEND"] = "memory"
+        self.window_manager_log = os.path.join(self.tmp, "window-manager.log")
+        with open(self.window_manager_log, "wb") as log:
+            # A process group of its own, so that stop() ends a bus with its services too.
+            self.window_manager = subprocess.Popen(args, env=env, stdout=log,
+                                                   stderr=subprocess.STDOUT,
+                                                   stdin=subprocess.DEVNULL,
+                                                   start_new_session=True)
+        needs_file = self.wm == "openbox"
+        wait_for(lambda: (not needs_file or os.path.exists(ready)) and self._wm_ready(),
+                 timeout=60, what=self.wm)
+
     def _wm_ready(self):
+        if self.window_manager.poll() is not None:
+            with open(self.window_manager_log, "rb") as f:
+                said = f.read()[-2000:].decode(errors="replace")
+            raise AssertionError(f"{self.wm} ended at start: exit "
+                                 f"{self.window_manager.returncode}: {said}")
         out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
-        return "window id" in out
+        found = re.search(r"window id # (0x[0-9a-f]+)", out)
+        if not found:
+            return False
+        name = self.run(["xprop", "-id", found.group(1), "_NET_WM_NAME"], check=False)
+        return "=" in name
 
     def run(self, args, check=True):
         result = subprocess.run(args, env=self.env, capture_output=True, text=True)
@@ -208,13 +252,21 @@ class Desktop:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
 
     def frame(self, window):
-        """Outer (x, y) of the window's frame: the window manager's parent of the client."""
+        """Outer (x, y) of the window's frame as the eye sees it: the client's corner less the
+        frame's left and top extents where the window manager announces them
+        (_NET_FRAME_EXTENTS), since metacity's and mutter's frame windows have invisible
+        borders round them; otherwise the window manager's parent of the client."""
+        extents = self.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False)
+        found = re.search(r"= (\d+), (\d+), (\d+), (\d+)", extents)
         tree = self.run(["xwininfo", "-tree", "-id", str(window)])
         parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
         root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
         if parent == root:
             x, y, _, _ = self.geometry(window)
             return x, y
+        if found:
+            x, y, _, _ = self.geometry(window)
+            return x - int(found.group(1)), y - int(found.group(3))
         x, y, _, _ = self.geometry(parent)
         return x, y
 
@@ -273,11 +325,17 @@ class Desktop:
                         os.unlink(os.path.join("/dev/shm", leftover))
                     except FileNotFoundError:
                         pass
-        for process in (self.openbox, self.xvfb):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=60)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+        if self.window_manager is not None and self.window_manager.poll() is None:
+            try:
+                os.killpg(self.window_manager.pid, signal.SIGTERM)
+                self.window_manager.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.window_manager.pid, signal.SIGKILL)
+                self.window_manager.wait()
+        if self.xvfb.poll() is None:
+            self.xvfb.send_signal(signal.SIGTERM)
+            try:
+                self.xvfb.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
         shutil.rmtree(self.tmp, ignore_errors=True)
