@@ -160,7 +160,8 @@ Form4::Form4(VoicePlayer *voice, QWidget *parent)
     for (int i = 0; i < 5; ++i) {
         // The designed dialog reads 23:23:23 until the load puts the alarm time in.
         const QString text = i % 2 == 0 ? QStringLiteral("23") : QStringLiteral(":");
-        auto *label = new QLabel(text, this);
+        // As tall as the font's em, as the layout has them: a line of the gothic is taller.
+        auto *label = new WindowMetrics::TextLabel(text, this);
         label->setObjectName(QStringLiteral("Label2_%1").arg(i));
         label->setFont(numbers);
         label->move(WindowMetrics::pointFromTwips(numberLefts[i], 360));

@@ -127,11 +127,13 @@ QFont gothicFont(double pointSize)
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
     font.setStyleHint(QFont::SansSerif);
-    // Unhinted: at these sizes the texts look the same, and FreeType's auto-hinter, at the first
-    // Japanese glyph, measures some hundred and fifty reference glyphs of a Japanese font, which
-    // costs the start-up a few milliseconds and maps 1.5 MiB of the font file. Unhinted glyphs
-    // keep their design widths, so the texts measure as they did.
-    font.setHintingPreference(QFont::PreferNoHinting);
+    // Fully hinted, for whole-pixel advances: the layout was made with the half-width letters
+    // at half the em rounded up (8 pixels at 15, 15 at 29), the full-width ones at the em, and
+    // a design advance of half an odd em would leave each auto-sized label short by half a pixel
+    // a letter. The gothics asked for carry hints of their own, so FreeType follows them rather
+    // than run the auto-hinter, whose survey of a Japanese font at the first glyph (the
+    // system's default slight hinting) costs the start-up milliseconds and 1.5 MiB of font file.
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 

@@ -263,6 +263,14 @@ void Form4Test::layout()
     if (sizedToText) {
         // Sized to its text in this font; the whole text shows.
         QCOMPARE(control->size(), control->sizeHint());
+        // The number labels' gothic measures as the layout does: each one's text fills its
+        // box to the pixel, and the label is as tall as the font's em.
+        if (name.startsWith(QLatin1String("Label2"))) {
+            QVERIFY2(
+                qAbs(control->width() - box.width()) <= 1 &&
+                    qAbs(control->height() - box.height()) <= 1,
+                qPrintable(QStringLiteral("%1x%2").arg(control->width()).arg(control->height())));
+        }
     } else {
         QCOMPARE(control->size(), box.size());
     }

@@ -108,8 +108,10 @@ void Form2Test::label()
     QCOMPARE(label->text(), QStringLiteral("12/31(水) 00:00:00"));
     QCOMPARE(label->pos(), QPoint(8, 0));
     QCOMPARE(label->size(), label->sizeHint());
-    // As tall as the font's em, 225 twips.
+    // As tall as the font's em, 225 twips, and as wide as the layout's 2145 twips (143 pixels)
+    // to the pixel: the text stands 8 pixels from each end of the bar's frame.
     QCOMPARE(label->height(), 15);
+    QVERIFY2(qAbs(label->width() - 143) <= 1, qPrintable(QString::number(label->width())));
     QCOMPARE(label->font().pointSizeF(), 11.25);
     QCOMPARE(label->font().weight(), QFont::Normal);
     QCOMPARE(label->font().families(), WindowMetrics::installedGothicFamilies());

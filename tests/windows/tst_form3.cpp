@@ -158,12 +158,16 @@ void Form3Test::labels_data()
     QTest::addColumn<double>("points");
     QTest::addColumn<uint>("back");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Label1(0), the date") << 0 << WindowMetrics::pointFromTwips(1800, 120) << 21.75
-                                         << uint(Colours::Green) << "12/31(水)";
-    QTest::newRow("Label1(1), the time") << 1 << WindowMetrics::pointFromTwips(1800, 600) << 36.0
-                                         << uint(Colours::Green) << "00:00:00";
-    QTest::newRow("Label1(2), the alarm time") << 2 << WindowMetrics::pointFromTwips(2160, 1440)
-                                               << 12.0 << uint(Colours::Pink) << "00:00:00";
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("Label1(0), the date")
+        << 0 << WindowMetrics::pointFromTwips(1800, 120) << 21.75 << uint(Colours::Green)
+        << "12/31(水)" << WindowMetrics::sizeFromTwips(2010, 435);
+    QTest::newRow("Label1(1), the time")
+        << 1 << WindowMetrics::pointFromTwips(1800, 600) << 36.0 << uint(Colours::Green)
+        << "00:00:00" << WindowMetrics::sizeFromTwips(2880, 720);
+    QTest::newRow("Label1(2), the alarm time")
+        << 2 << WindowMetrics::pointFromTwips(2160, 1440) << 12.0 << uint(Colours::Pink)
+        << "00:00:00" << WindowMetrics::sizeFromTwips(960, 240);
 }
 
 void Form3Test::labels()
@@ -173,6 +177,7 @@ void Form3Test::labels()
     QFETCH(double, points);
     QFETCH(uint, back);
     QFETCH(QString, text);
+    QFETCH(QSize, size);
     Form3 form;
     QLabel *label = form.Label1[index];
     QCOMPARE(label->objectName(), QStringLiteral("Label1_%1").arg(index));
@@ -191,6 +196,9 @@ void Form3Test::labels()
              label->palette().color(QPalette::ButtonText));
     // The height is the font's em: 29, 48 and 16 pixels at 96 DPI.
     QCOMPARE(label->height(), qRound(points * 96 / 72));
+    // The size the layout gives the text when loaded, to the pixel.
+    QVERIFY2(qAbs(label->width() - size.width()) <= 1 && label->height() == size.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(label->width()).arg(label->height())));
 }
 
 void Form3Test::labelSizeFollowsItsText()
@@ -202,6 +210,8 @@ void Form3Test::labelSizeFollowsItsText()
     QCOMPARE(date->text(), QStringLiteral("12/18(金) "));
     QCOMPARE(date->size(), date->sizeHint());
     QVERIFY(date->width() > before);
+    // A half-width space more: 15 pixels at the date's 29-pixel em, as the layout counts them.
+    QCOMPARE(date->width() - before, 15);
     QCOMPARE(date->pos(), WindowMetrics::pointFromTwips(1800, 120));
 }
 

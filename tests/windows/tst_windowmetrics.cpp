@@ -27,6 +27,8 @@ private slots:
     void picturesAtTheirOwnSize();
     void textLabelIsAsTallAsItsFont_data();
     void textLabelIsAsTallAsItsFont();
+    void labelsMeasureAsTheLayout_data();
+    void labelsMeasureAsTheLayout();
 };
 
 void WindowMetricsTest::initTestCase()
@@ -154,6 +156,54 @@ void WindowMetricsTest::textLabelIsAsTallAsItsFont()
     label.adjustSize();
     QVERIFY(label.width() > before);
     QCOMPARE(label.height(), pixels);
+}
+
+void WindowMetricsTest::labelsMeasureAsTheLayout_data()
+{
+    // The auto-sized gothic labels with their texts and the sizes the layout gives them in
+    // twips. The layout counts a half-width letter as half the em rounded up to a whole pixel
+    // and a full-width one as the em: at an odd em (15, 27 and 29 pixels) the half-width
+    // letters stand half a pixel wider than half the font's em.
+    QTest::addColumn<double>("points");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("widthTwips");
+    QTest::addColumn<double>("heightTwips");
+    QTest::newRow("the bar's Label1 when loaded")
+        << 11.25 << QStringLiteral("12/31(水) 00:00:00") << 2145.0 << 225.0;
+    QTest::newRow("the bar's Label1 as the tick writes it")
+        << 11.25 << QStringLiteral("12/18(金) 07:05:09") << 2145.0 << 225.0;
+    QTest::newRow("the date Label1(0) when loaded")
+        << 21.75 << QStringLiteral("12/31(水)") << 2010.0 << 435.0;
+    QTest::newRow("the date Label1(0) with the tick's space, 149 pixels")
+        << 21.75 << QStringLiteral("12/18(金) ") << 2235.0 << 435.0;
+    QTest::newRow("the time Label1(1)") << 36.0 << QStringLiteral("00:00:00") << 2880.0 << 720.0;
+    QTest::newRow("the alarm time Label1(2)")
+        << 12.0 << QStringLiteral("00:00:00") << 960.0 << 240.0;
+    QTest::newRow("the settings dialog's Label2(0), a number")
+        << 20.25 << QStringLiteral("23") << 420.0 << 405.0;
+    QTest::newRow("the settings dialog's Label2(1), a colon")
+        << 20.25 << QStringLiteral(":") << 210.0 << 405.0;
+}
+
+void WindowMetricsTest::labelsMeasureAsTheLayout()
+{
+    QFETCH(double, points);
+    QFETCH(QString, text);
+    QFETCH(double, widthTwips);
+    QFETCH(double, heightTwips);
+    WindowMetrics::TextLabel label(text);
+    label.setFont(WindowMetrics::gothicFont(points));
+    label.adjustSize();
+    const QSize due = WindowMetrics::sizeFromTwips(widthTwips, heightTwips);
+    QVERIFY2(
+        qAbs(label.width() - due.width()) <= 1,
+        qPrintable(QStringLiteral("%1 pixels wide, %2 due").arg(label.width()).arg(due.width())));
+    QCOMPARE(label.height(), due.height());
+    // Every half-width letter takes a whole number of pixels, half the em rounded up.
+    const QFontMetricsF metrics(label.font());
+    const int em = QFontInfo(label.font()).pixelSize();
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('0')), double((em + 1) / 2));
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("水")), double(em));
 }
 
 QTEST_MAIN(WindowMetricsTest)
