@@ -12,6 +12,8 @@
 #include "timekeeping/ClockTick.h"
 #include "voice/VoicePlayer.h"
 
+#include <cstdio>
+
 ClockApp::ClockApp(const Clock &clock, ClockWindows &windows, VoicePlayer &voice, QObject *parent)
     : QObject(parent), m_clock(clock), m_windows(windows), m_voice(voice),
       m_texts(std::make_unique<ClockTexts>(clock)),
@@ -26,7 +28,12 @@ ClockApp::~ClockApp() = default;
 void ClockApp::StartClock()
 {
     ClockState &s = clockState();
-    LoadSettings(m_windows);
+    if (!m_settings.refusal.isEmpty())
+        SettingsFile::setDefaults();
+    else if (!m_settings.seed.isEmpty())
+        LoadSettings(m_windows, m_settings.seed);
+    else
+        LoadSettings(m_windows);
 
     s.ChimePlaying = 0;
     s.AlarmState = AlarmIdle;
@@ -58,9 +65,18 @@ void ClockApp::StartClock()
     m_voice.PlayVoice(); // the greeting
 }
 
+void ClockApp::save(WriteErrorReport report)
+{
+    if (m_settings.refusal.isEmpty()) {
+        SaveSettings(m_windows, QString::fromLatin1(SettingsFile::FileName), report);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(m_settings.refusalLine(true)));
+}
+
 void ClockApp::EndClock()
 {
-    SaveSettings(m_windows);
+    save(WriteErrorReport::Box);
     m_windows.endProcess();
 }
 
@@ -72,7 +88,7 @@ void ClockApp::EndSession()
 
 void ClockApp::CommitSession()
 {
-    SaveSettings(m_windows, QString::fromLatin1(SettingsFile::FileName), WriteErrorReport::Stderr);
+    save(WriteErrorReport::Stderr);
 }
 
 void ClockApp::RefreshClockTexts(const QDateTime &moment)

@@ -2,6 +2,8 @@
 // Start-up, the tick's three steps and shutdown of the clock, tying its parts together.
 #pragma once
 
+#include "core/SettingsDirectory.h"
+#include "core/SettingsFile.h"
 #include "windows/ClockCommands.h"
 
 #include <QDate>
@@ -25,6 +27,10 @@ public:
     ClockApp(const Clock &clock, ClockWindows &windows, VoicePlayer &voice, QObject *parent);
     ~ClockApp() override;
 
+    // Where the settings are read and saved; until this is called, zozeduv.ini in the current
+    // directory.
+    void setSettingsPlace(const SettingsDirectory::Place &place) { m_settings = place; }
+
     void StartClock();
     // Saves the settings, then ends the process at once.
     void EndClock() override;
@@ -47,6 +53,9 @@ public:
     VoicePlayer &voice() override { return m_voice; }
 
 private:
+    // Saves, unless the settings' folder is refused, which is then said on stderr.
+    void save(WriteErrorReport report);
+
     const Clock &m_clock;
     ClockWindows &m_windows;
     VoicePlayer &m_voice;
@@ -54,6 +63,7 @@ private:
     std::unique_ptr<AlarmStep> m_alarm;
     std::unique_ptr<ChimeStep> m_chime;
     ClockTick *m_tick;
+    SettingsDirectory::Place m_settings{QStringLiteral("."), QString(), QString()};
 
     // What the labels show: the date text is built only when the date changes, and a tick
     // within the second already shown writes nothing.

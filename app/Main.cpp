@@ -72,7 +72,12 @@ int Main(int argc, char *argv[])
     // Task bars and window managers match the windows to zozeduv.desktop by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("zozeduv"));
     // The settings file is opened by its bare name, so the current directory is where it lives.
-    QDir::setCurrent(SettingsDirectory::choose(QCoreApplication::applicationDirPath()));
+    const SettingsDirectory::Place settings =
+        SettingsDirectory::choose(QCoreApplication::applicationDirPath());
+    if (settings.refusal.isEmpty())
+        QDir::setCurrent(settings.directory);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(settings.refusalLine(false)));
 
     SystemClock clock;
     VbDSnd2Library soundLibrary(QCoreApplication::applicationDirPath(), &app);
@@ -80,6 +85,7 @@ int Main(int argc, char *argv[])
     VoicePlayer voice(soundLibrary, windows, clock);
     ClockApp clockApp(clock, windows, voice, &app);
     windows.attach(clockApp);
+    clockApp.setSettingsPlace(settings);
 
     // The session's end is a close of the character window: save, then end at once. A signal
     // of the three is handled by the event loop, also inside a modal dialog or a clip's wait.

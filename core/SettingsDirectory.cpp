@@ -3,6 +3,7 @@
 #include "SettingsDirectory.h"
 
 #include "SettingsFile.h"
+#include "platform/files/TrustedDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,14 @@ namespace {
 bool userMayWrite(const QString &path, int mode)
 {
     return ::access(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+bool exists(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 // Makes path and any missing parent as directories only the user can enter, as the XDG base
@@ -33,28 +42,62 @@ bool makePrivateDirectory(const QString &path)
     return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || errno == EEXIST;
 }
 
+QString refusalOf(const QString &directory)
+{
+    QString why;
+    if (TrustedDirectory::isTrustedFolder(QFile::encodeName(directory), &why))
+        return QString();
+    return why.isEmpty() ? QStringLiteral("not trusted") : why;
+}
+
 } // namespace
 
 namespace SettingsDirectory {
 
-QString configHome()
+QString Place::refusalLine(bool atSave) const
 {
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
-        return QDir::cleanPath(configured);
-    return QDir::homePath() + QStringLiteral("/.config");
+    const QString folder = QStringLiteral("the settings folder %1 is not used (%2)")
+                               .arg(QDir::toNativeSeparators(directory), refusal);
+    return atSave ? QStringLiteral("zozeduv: the settings are not saved: %1").arg(folder)
+                  : QStringLiteral("zozeduv: %1; the clock starts with its defaults and saves "
+                                   "nothing")
+                        .arg(folder);
 }
 
-QString choose(const QString &programDirectory)
+QString configHome()
 {
-    if (userMayWrite(programDirectory, W_OK | X_OK))
-        return programDirectory;
-    const QString inPlace =
-        QDir(programDirectory).filePath(QString::fromLatin1(SettingsFile::FileName));
-    if (QFileInfo::exists(inPlace) && userMayWrite(inPlace, W_OK))
-        return programDirectory;
+    return TrustedDirectory::configHome();
+}
+
+Place choose(const QString &programDirectory)
+{
+    Place place;
+    const QString name = QString::fromLatin1(SettingsFile::FileName);
+    const QString inPlace = QDir(programDirectory).filePath(name);
+    if (userMayWrite(programDirectory, W_OK | X_OK) ||
+        (QFileInfo::exists(inPlace) && userMayWrite(inPlace, W_OK))) {
+        place.directory = programDirectory;
+        place.refusal = refusalOf(programDirectory);
+        return place;
+    }
     const QString own = configHome() + QStringLiteral("/zozeduv");
-    return makePrivateDirectory(own) ? own : programDirectory;
+    // The links on the way are judged before anything is made through them.
+    place.refusal = refusalOf(own);
+    if (!place.refusal.isEmpty()) {
+        place.directory = own;
+        return place;
+    }
+    if (!makePrivateDirectory(own)) {
+        place.directory = programDirectory;
+        return place;
+    }
+    place.directory = own;
+    place.refusal = refusalOf(own);
+    // A file the folder's owner gave beside the program is where the user's settings start.
+    if (place.refusal.isEmpty() && !exists(own + QLatin1Char('/') + name) &&
+        QFileInfo::exists(inPlace) && refusalOf(programDirectory).isEmpty())
+        place.seed = QFileInfo(inPlace).absoluteFilePath();
+    return place;
 }
 
 } // namespace SettingsDirectory

@@ -5,16 +5,21 @@
 #include "ClockState.h"
 #include "ClockWindows.h"
 #include "Twips.h"
+#include "platform/files/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,7 +314,8 @@ Replaced replaceByRename(const QByteArray &target, const QByteArray &bytes, cons
 // rewritten in place. It is never truncated first: the whole new content goes over the start
 // of the old one, then the file is cut to its length. A process killed part way leaves the
 // old content, the new content, or the new content followed by old bytes, which the reader
-// never reaches since it stops after the sixteenth field.
+// never reaches since it stops after the sixteenth field. A longer content first has its
+// blocks reserved, so that a full disk refuses the save before any old byte is overwritten.
 bool rewriteInPlace(const QByteArray &target, const QByteArray &bytes)
 {
     Descriptor fd(::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -318,14 +324,83 @@ bool rewriteInPlace(const QByteArray &target, const QByteArray &bytes)
     };
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
+    if (bytes.size() > st.st_size) {
+        // posix_fallocate writes zeros past the end where the file system cannot reserve
+        // blocks; a failure part way gives the file back its old length.
+        if (::posix_fallocate(fd.get(), 0, off_t(bytes.size())) != 0 || ::fsync(fd.get()) != 0) {
+            if (::ftruncate(fd.get(), st.st_size) == 0)
+                ::fsync(fd.get());
+            return false;
+        }
+    }
     const bool written = writeAll(fd.get(), bytes, 0) && ::ftruncate(fd.get(), bytes.size()) == 0 &&
                          ::fsync(fd.get()) == 0;
     return fd.close() && written;
 }
 
+// Whether name is one of the temporary files createBeside makes for base: base, a process id,
+// a base-36 number, ".new". The process id comes back in pid.
+bool isTemporaryName(const QByteArray &name, const QByteArray &base, pid_t *pid)
+{
+    if (!name.startsWith(base + '.') || !name.endsWith(".new"))
+        return false;
+    const QList<QByteArray> parts =
+        name.mid(base.size() + 1, name.size() - base.size() - 1 - 4).split('.');
+    if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty())
+        return false;
+    for (const char c : parts[0]) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    for (const char c : parts[1]) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    bool ok = false;
+    const long value = parts[0].toLong(&ok);
+    if (!ok || value <= 0 || value > std::numeric_limits<pid_t>::max())
+        return false;
+    *pid = pid_t(value);
+    return true;
+}
+
 } // namespace
 
 namespace SettingsFile {
+
+void removeStaleTemporaries(const QString &path)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
+    Descriptor directory(
+        ::open(directoryOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid())
+        return;
+    const int listed = ::dup(directory.get());
+    DIR *entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    while (const struct dirent *entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        pid_t writer = 0;
+        if (!isTemporaryName(name, base, &writer))
+            continue;
+        struct stat st
+        {
+        };
+        if (::fstatat(directory.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        // A writer that still runs (or a process that took its id) may be about to rename it.
+        if (::kill(writer, 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlinkat(directory.get(), entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
 
 void setDefaults()
 {
@@ -386,6 +461,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
         if (isReadOnly(target, old))
             return false;
     }
+    removeStaleTemporaries(QFile::decodeName(target));
     switch (replaceByRename(target, bytes, exists ? &old : nullptr)) {
     case Replaced::Done:
         return true;
@@ -401,41 +477,20 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 void LoadSettings(const ClockWindows &windows, const QString &path)
 {
-    // Only a regular file is read. O_NONBLOCK keeps a FIFO in the file's place from holding
-    // start-up in open(); a FIFO, a device or a directory then gives the defaults at once.
-    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st
-    {
-    };
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Only a regular file is read, judged on the opened descriptor: a FIFO, a device or a
+    // directory in the file's place gives the defaults at once. The fields stand in the first
+    // few dozen bytes, but the two texts are the user's and may be long: up to 64 MiB is read,
+    // so that texts of many megabytes round-trip byte for byte. A file whose sixteen fields do
+    // not end within that bound gives the defaults.
+    constexpr qint64 MaxBytes = qint64(64) << 20;
+    bool cut = false;
+    const std::optional<QByteArray> bytes =
+        RegularFile::read(QFile::encodeName(path), RegularFile::Links::Follow, MaxBytes, &cut);
+    if (!bytes) {
         SettingsFile::setDefaults();
         return;
     }
-    // The fields stand in the first few dozen bytes, but the two texts are the user's and may
-    // be long: up to 64 MiB is read, so that texts of many megabytes round-trip byte for byte.
-    // A file whose sixteen fields do not end within that bound gives the defaults.
-    constexpr qint64 MaxBytes = qint64(64) << 20;
-    QByteArray bytes;
-    bytes.resize(qsizetype(std::min<qint64>(MaxBytes + 1, std::max<qint64>(st.st_size + 1, 4096))));
-    qsizetype got = 0;
-    while (got < MaxBytes + 1) {
-        if (got == bytes.size())
-            bytes.resize(qsizetype(std::min<qint64>(MaxBytes + 1, qint64(bytes.size()) * 2)));
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            SettingsFile::setDefaults();
-            return;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    fd.close();
-    const bool cut = got > MaxBytes;
-    bytes.truncate(cut ? qsizetype(MaxBytes) : got);
-    SettingsFile::loadFromBytes(bytes, windows.screenSizeTwips(), !cut);
+    SettingsFile::loadFromBytes(*bytes, windows.screenSizeTwips(), !cut);
 }
 
 bool SaveSettings(ClockWindows &windows, const QString &path, WriteErrorReport report)

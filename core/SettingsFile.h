@@ -29,6 +29,10 @@ QByteArray toBytes();
 // cannot be written; the old file is then unchanged, as far as the disk allows.
 bool writeFile(const QString &path, const QByteArray &bytes);
 
+// Removes what saves killed part way left beside path: path.<pid>.<number>.new files of the
+// user's whose writing process has ended. writeFile does so before each save.
+void removeStaleTemporaries(const QString &path);
+
 } // namespace SettingsFile
 
 // Reads zozeduv.ini from the current directory; never reports anything.

@@ -4,6 +4,8 @@
 // user can reach it, so nobody else can block the clock or redirect the lock.
 #include "SingleInstance.h"
 
+#include "platform/files/TrustedDirectory.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -27,27 +29,9 @@ QString reasonOf(int error)
 // enter): a lock there can be neither removed nor replaced by another user.
 bool isPrivateDirectory(const QByteArray &path, QString *why, mode_t refused = S_IWGRP | S_IWOTH)
 {
-    struct stat st
-    {
-    };
-    if (::lstat(path.constData(), &st) != 0) {
-        *why = reasonOf(errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        *why = QStringLiteral("not a directory");
-        return false;
-    }
-    if (st.st_uid != ::geteuid()) {
-        *why = QStringLiteral("owned by another user");
-        return false;
-    }
-    if ((st.st_mode & refused) != 0) {
-        *why = QStringLiteral("its mode %1 lets others in")
-                   .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
-        return false;
-    }
-    return true;
+    TrustedDirectory::Rules rules = TrustedDirectory::LockRules;
+    rules.refusedModes = refused;
+    return TrustedDirectory::meetsRules(path, rules, why);
 }
 
 // An absolute directory from the environment, or nothing.

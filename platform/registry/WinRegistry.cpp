@@ -15,6 +15,9 @@
 // never meant, and an empty one only makes the about box say the tool is unavailable.
 #include "WinRegistry.h"
 
+#include "platform/files/RegularFile.h"
+#include "platform/files/TrustedDirectory.h"
+
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
@@ -491,14 +494,17 @@ HivePtr readHive()
     const QString path = registryHivePath();
     if (path.isEmpty())
         return hiveFromBytes(QByteArray());
-    // Only a regular file: opening a FIFO or a device would block or never end.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > MaxHiveBytes)
+    // Only a regular file, judged on the opened descriptor: a FIFO or a device swapped in would
+    // block or never end. A pinned file may be a link; the others are taken only as they stand.
+    const RegularFile::Links links = qEnvironmentVariableIsEmpty("ZOZEDUV_REGISTRY")
+                                         ? RegularFile::Links::Refuse
+                                         : RegularFile::Links::Follow;
+    bool cut = false;
+    const std::optional<QByteArray> bytes =
+        RegularFile::read(QFile::encodeName(path), links, MaxHiveBytes, &cut);
+    if (!bytes || cut)
         return hiveFromBytes(QByteArray());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return hiveFromBytes(QByteArray());
-    return hiveFromBytes(file.read(MaxHiveBytes + 1));
+    return hiveFromBytes(*bytes);
 }
 
 // The snapshot the calling thread holds, if any; the innermost when they nest.
@@ -590,15 +596,20 @@ QString registryHivePath()
     if (!pinned.isEmpty())
         return pinned;
 
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || !QDir::isAbsolutePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    QString user = configHome + QStringLiteral("/zozeduv/registry.reg");
-    if (QFileInfo::exists(user))
-        return user;
+    // A file in a folder that someone else controls could name any program for the user to
+    // start: the registry is then empty, not taken from the next place.
+    const QString folder = TrustedDirectory::configHome() + QStringLiteral("/zozeduv");
+    QString user = folder + QStringLiteral("/registry.reg");
+    if (QFileInfo::exists(user) || QFileInfo(user).isSymLink()) {
+        QString why;
+        return TrustedDirectory::isTrustedFolder(QFile::encodeName(folder), &why) ? user
+                                                                                  : QString();
+    }
 
     QString system = QStringLiteral("/etc/zozeduv/registry.reg");
-    if (QFileInfo::exists(system))
+    QString why;
+    if (QFileInfo::exists(system) &&
+        TrustedDirectory::isTrustedFolder(QByteArrayLiteral("/etc/zozeduv"), &why))
         return system;
     return QString();
 }

@@ -58,6 +58,9 @@ private slots:
     void choose();
     void anExistingConfigDirectoryKeepsItsMode();
     void noConfigDirectoryLeavesTheFileBesideTheProgram();
+    void untrustedFolders_data();
+    void untrustedFolders();
+    void aUserCopyWinsOverTheFileBesideTheProgram();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -102,23 +105,25 @@ void TestSettingsDirectory::choose_data()
     QTest::addColumn<ConfigHome>("configHome");
     // "program", or the settings directory below the temporary root.
     QTest::addColumn<QString>("expected");
+    // Whether the clock starts from the file beside the program.
+    QTest::addColumn<bool>("seeded");
 
     QTest::newRow("a writable directory keeps the file beside the program")
-        << true << Ini::None << ConfigHome::Unset << "program";
+        << true << Ini::None << ConfigHome::Unset << "program" << false;
     QTest::newRow("a writable directory with its file keeps it there")
-        << true << Ini::Writable << ConfigHome::Unset << "program";
+        << true << Ini::Writable << ConfigHome::Unset << "program" << false;
     QTest::newRow("a writable directory with a read-only file keeps it there, as today")
-        << true << Ini::ReadOnly << ConfigHome::Unset << "program";
+        << true << Ini::ReadOnly << ConfigHome::Unset << "program" << false;
     QTest::newRow("a read-only directory with a writable file keeps it there")
-        << false << Ini::Writable << ConfigHome::Unset << "program";
+        << false << Ini::Writable << ConfigHome::Unset << "program" << false;
     QTest::newRow("a read-only directory without a file uses ~/.config/zozeduv")
-        << false << Ini::None << ConfigHome::Unset << "home/.config/zozeduv";
-    QTest::newRow("a read-only directory with a read-only file uses ~/.config/zozeduv")
-        << false << Ini::ReadOnly << ConfigHome::Unset << "home/.config/zozeduv";
+        << false << Ini::None << ConfigHome::Unset << "home/.config/zozeduv" << false;
+    QTest::newRow("a read-only directory with a read-only file starts from it in ~/.config/zozeduv")
+        << false << Ini::ReadOnly << ConfigHome::Unset << "home/.config/zozeduv" << true;
     QTest::newRow("an absolute XDG_CONFIG_HOME is used")
-        << false << Ini::None << ConfigHome::Absolute << "xdg/config/zozeduv";
+        << false << Ini::None << ConfigHome::Absolute << "xdg/config/zozeduv" << false;
     QTest::newRow("a relative XDG_CONFIG_HOME is ignored")
-        << false << Ini::None << ConfigHome::Relative << "home/.config/zozeduv";
+        << false << Ini::None << ConfigHome::Relative << "home/.config/zozeduv" << false;
 }
 
 void TestSettingsDirectory::choose()
@@ -127,6 +132,7 @@ void TestSettingsDirectory::choose()
     QFETCH(Ini, ini);
     QFETCH(ConfigHome, configHome);
     QFETCH(QString, expected);
+    QFETCH(bool, seeded);
 
     const QString program = m_root->filePath(QStringLiteral("program"));
     const QString settings = program + QStringLiteral("/zozeduv.ini");
@@ -144,10 +150,12 @@ void TestSettingsDirectory::choose()
     else if (configHome == ConfigHome::Relative)
         qputenv("XDG_CONFIG_HOME", "xdg/config");
 
-    const QString chosen = SettingsDirectory::choose(program);
+    const SettingsDirectory::Place chosen = SettingsDirectory::choose(program);
 
     const QString wanted = m_root->filePath(expected);
-    QCOMPARE(chosen, wanted);
+    QCOMPARE(chosen.directory, wanted);
+    QCOMPARE(chosen.refusal, QString());
+    QCOMPARE(chosen.seed, seeded ? settings : QString());
     if (expected != QLatin1String("program")) {
         // Every directory the choice made is the user's alone.
         QCOMPARE(modeOf(wanted), 0700);
@@ -172,7 +180,7 @@ void TestSettingsDirectory::anExistingConfigDirectoryKeepsItsMode()
     QVERIFY(writeFile(config + QStringLiteral("/zozeduv/zozeduv.ini"), "kept"));
     QCOMPARE(::chmod(QFile::encodeName(program).constData(), 0555), 0);
 
-    QCOMPARE(SettingsDirectory::choose(program), config + QStringLiteral("/zozeduv"));
+    QCOMPARE(SettingsDirectory::choose(program).directory, config + QStringLiteral("/zozeduv"));
     QCOMPARE(modeOf(config), 0755);
     QCOMPARE(modeOf(config + QStringLiteral("/zozeduv")), 0750);
     QFile file(config + QStringLiteral("/zozeduv/zozeduv.ini"));
@@ -188,8 +196,67 @@ void TestSettingsDirectory::noConfigDirectoryLeavesTheFileBesideTheProgram()
     QCOMPARE(::chmod(QFile::encodeName(program).constData(), 0555), 0);
     QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0555), 0);
 
-    QCOMPARE(SettingsDirectory::choose(program), program);
+    QCOMPARE(SettingsDirectory::choose(program).directory, program);
     QVERIFY(!QFileInfo::exists(home + QStringLiteral("/.config")));
+}
+
+void TestSettingsDirectory::untrustedFolders_data()
+{
+    QTest::addColumn<bool>("programIsHome");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("a configuration folder open to all is refused")
+        << false << 0777 << "its mode 0777 lets others in";
+    QTest::newRow("a configuration folder others may write is refused")
+        << false << 0703 << "its mode 0703 lets others in";
+    QTest::newRow("a configuration folder others may only read is the user's")
+        << false << 0755 << "";
+    QTest::newRow("a program folder open to all is refused")
+        << true << 0777 << "its mode 0777 lets others in";
+    QTest::newRow("a program folder of the user's is used") << true << 0755 << "";
+}
+
+void TestSettingsDirectory::untrustedFolders()
+{
+    QFETCH(bool, programIsHome);
+    QFETCH(int, mode);
+    QFETCH(QString, refusal);
+
+    const QString program = m_root->filePath(QStringLiteral("program"));
+    const QString config = m_root->filePath(QStringLiteral("home/.config/zozeduv"));
+    QVERIFY(QDir().mkpath(config));
+    const QString judged = programIsHome ? program : config;
+    QCOMPARE(::chmod(QFile::encodeName(judged).constData(), mode_t(mode)), 0);
+    if (!programIsHome)
+        QCOMPARE(::chmod(QFile::encodeName(program).constData(), 0555), 0);
+
+    const SettingsDirectory::Place chosen = SettingsDirectory::choose(program);
+    QCOMPARE(chosen.directory, judged);
+    QCOMPARE(chosen.refusal, refusal);
+    QCOMPARE(chosen.seed, QString());
+    if (!refusal.isEmpty())
+        QCOMPARE(chosen.refusalLine(false),
+                 QStringLiteral("zozeduv: the settings folder %1 is not used (%2); the clock "
+                                "starts with its defaults and saves nothing")
+                     .arg(judged, refusal));
+}
+
+void TestSettingsDirectory::aUserCopyWinsOverTheFileBesideTheProgram()
+{
+    const QString program = m_root->filePath(QStringLiteral("program"));
+    const QString config = m_root->filePath(QStringLiteral("home/.config/zozeduv"));
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(writeFile(program + QStringLiteral("/zozeduv.ini"), "given"));
+    QCOMPARE(::chmod(QFile::encodeName(program + QStringLiteral("/zozeduv.ini")).constData(), 0444),
+             0);
+    QCOMPARE(::chmod(QFile::encodeName(program).constData(), 0555), 0);
+
+    QCOMPARE(SettingsDirectory::choose(program).seed, program + QStringLiteral("/zozeduv.ini"));
+    QVERIFY(writeFile(config + QStringLiteral("/zozeduv.ini"), "the user's"));
+    const SettingsDirectory::Place chosen = SettingsDirectory::choose(program);
+    QCOMPARE(chosen.directory, config);
+    QCOMPARE(chosen.seed, QString());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsDirectory)
