@@ -9,6 +9,7 @@
 #include "platform/x11/X11Window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QIcon>
 #include <QLabel>
@@ -258,6 +259,8 @@ void Form3::keyPressEvent(QKeyEvent *event)
 
 bool Form3::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Command1 && keepFocusOffStop(event))
+        return true;
     const Mouse kind = mouseKind(watched, event);
     if (kind == Mouse::None || watched == Command1)
         return QWidget::eventFilter(watched, event);
@@ -287,6 +290,36 @@ void Form3::closeEvent(QCloseEvent *event)
     // never refused, so the window is left for EndClock to end with the process.
     event->ignore();
     emit closeRequested();
+}
+
+bool Form3::keepFocusOffStop(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Hide:
+    case QEvent::EnabledChange:
+    case QEvent::FocusIn:
+        // Qt hands the focus of a widget that hides to the next one in the Tab chain, and the
+        // window has no other: the hidden button would keep it, and a popup menu's close would
+        // give it back. A disabled one drops it, leaving the window without any. The window
+        // itself takes it instead. (A Hide that the whole window's hiding brings leaves the
+        // button shown for the window's next show.)
+        if ((Command1->isHidden() || !Command1->isEnabled()) &&
+            (Command1->hasFocus() || focusWidget() == Command1 ||
+             (event->type() == QEvent::EnabledChange && !focusWidget())))
+            setFocus(Qt::OtherFocusReason);
+        return false;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // The space bar would click a hidden button again, stopping an alarm that no longer
+        // rings; the key goes to the window, as it would with the focus there.
+        if (Command1->isVisible() && Command1->isEnabled())
+            return false;
+        setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void Form3::mouseDown(QMouseEvent *event)

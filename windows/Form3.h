@@ -85,6 +85,10 @@ private:
     // The one action of every MouseDown: the right button opens the popup menu.
     void mouseDown(QMouseEvent *event);
 
+    // What the Stop button's own events call for while it is hidden or disabled: it neither
+    // keeps the focus nor takes a key. True when the event is dealt with here.
+    bool keepFocusOffStop(QEvent *event);
+
     // The control that took the last press, the Stop button included.
     QObject *m_lastPress = nullptr;
 };

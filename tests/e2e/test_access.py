@@ -6,6 +6,7 @@ the alarm and chime indicators say the state they show. Runs under dbus-run-sess
 import os
 import re
 import sys
+import time
 import unittest
 
 try:
@@ -38,7 +39,9 @@ class AccessTest(unittest.TestCase):
         # it is asked for before the program starts.
         pyatspi.Registry.getDesktop(0)
         self.desktop = Desktop()
-        self.directory = self.desktop.install(START)
+
+    def launch(self, settings):
+        self.directory = self.desktop.install(settings)
         self.program = self.desktop.start(self.directory, faketime=NOON,
                                           extra_env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
 
@@ -115,6 +118,7 @@ class AccessTest(unittest.TestCase):
     # --- the test ---
 
     def test_every_control_has_a_name_and_the_indicators_follow_the_state(self):
+        self.launch(START)
         x_window = self.desktop.find_window(CHARACTER)
         character = self.window(CHARACTER)
         controls = self.assert_all_named(character, CHARACTER)
@@ -165,6 +169,45 @@ class AccessTest(unittest.TestCase):
         self.assertEqual(self.names(controls, "image"), ["ミポちゃんCLOCKのアイコン"])
         self.do(self.by_name(controls, "push button", "OK"), "Press")
         wait_for(lambda: not self.desktop.visible_windows(ABOUT), what="the about box closed")
+
+        self.desktop.close(CHARACTER)
+        self.assertEqual(self.program.wait(timeout=60), 0)
+
+    def test_after_stop_no_hidden_button_is_focused_when_a_menu_closes(self):
+        # Character mode at 100, 200 px; alarm 12:00:02 on, chime off: it rings just after the
+        # start.
+        self.launch(b"3000,1500,1,12,0,2,1,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n")
+        x_window = self.desktop.find_window(CHARACTER)
+        character = self.window(CHARACTER)
+        stop = self.by_name(self.controls(character), "push button", "止める")
+        wait_for(lambda: stop.getState().contains(pyatspi.STATE_SHOWING), what="止める shown")
+        wait_for(lambda: stop.getState().contains(pyatspi.STATE_FOCUSED), what="止める focused")
+        # Pressed once the alarm's own second is over, so that it rings no more.
+        clock = self.program.clock
+        past = clock.now() + 1.3
+        wait_for(lambda: clock.now() > past, what="the alarm's second over")
+        x, y, _, _ = self.desktop.geometry(x_window)
+        self.desktop.run(["xdotool", "mousemove", str(x + 289), str(y + 20), "click", "1"])
+        wait_for(lambda: not stop.getState().contains(pyatspi.STATE_SHOWING), what="止める hidden")
+
+        # A popup menu opened over the window and closed with Esc, once the stopped alarm is
+        # idle and the menu opens.
+        def menu_opened():
+            self.desktop.run(["xdotool", "mousemove", str(x + 40), str(y + 40), "click", "3"])
+            try:
+                return wait_for(self.desktop.popups, timeout=1, what="the popup menu")
+            except AssertionError:
+                return None
+        wait_for(menu_opened, what="the popup menu")
+        self.desktop.run(["xdotool", "key", "Escape"])
+        wait_for(lambda: not self.desktop.popups(), what="the menu closed")
+        # Menus leave the focus where they found it; AT-SPI hears of it a moment later.
+        wait_for(lambda: character.getState().contains(pyatspi.STATE_ACTIVE),
+                 what="the character window active")
+        time.sleep(0.3)
+        focused = [name for role, name, node in self.controls(character)
+                   if node.getState().contains(pyatspi.STATE_FOCUSED)]
+        self.assertEqual(focused, [])
 
         self.desktop.close(CHARACTER)
         self.assertEqual(self.program.wait(timeout=60), 0)

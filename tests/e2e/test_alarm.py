@@ -13,7 +13,7 @@ import threading
 import time
 import unittest
 
-from desktop import Desktop, wait_for
+from desktop import Desktop, local_epoch, wait_for
 
 CHARACTER = "ミポちゃんCLOCK"
 COMPACT = "Form2"
@@ -26,6 +26,7 @@ GAP = 0.15
 
 # Colours as the screen shows them (R, G, B).
 CYAN = (0, 255, 255)
+GREEN = (0, 255, 0)
 ORANGE = (255, 128, 0)
 PINK = (255, 192, 255)
 
@@ -437,6 +438,79 @@ class AlarmTest(unittest.TestCase):
                          what=f"the hand at scale {scale}")
                 self.desktop.close(CHARACTER)
                 self.assertEqual(program.wait(timeout=60), 0)
+
+    def test_after_stop_the_hidden_button_takes_no_key_and_the_menu_and_chime_come_back(self):
+        # Character window at 40, 50 px; alarm 07:00:00 on; chime on; first voice.
+        settings = b"600,750,1,7,0,0,1,1,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
+        program, clock = self.start(settings, "2026-12-18 06:58:00")
+        window = self.desktop.find_window(CHARACTER)
+        self.wait_for_greeting()
+        clock.set("2026-12-18 06:59:58.5")
+        wait_for(lambda: self.share(window, STOP_BUTTON, PINK) < 0.5, what="the Stop button")
+        # Stop is pressed after the alarm's own second, so that no further match rings again.
+        after_alarm_second = local_epoch("2026-12-18 07:00:01.3")
+        wait_for(lambda: clock.now() > after_alarm_second and 0.3 < clock.now() % 1.0 < 0.6,
+                 interval=0.01, what="a ringing second after 07:00:00, mid-second")
+        x, y, width, height = STOP_BUTTON
+        self.desktop.run(["xdotool", "mousemove", "--window", str(window),
+                          str(x + width // 2), str(y + height // 2), "click", "1"])
+        wait_for(lambda: self.share(window, STOP_BUTTON, PINK) > 0.95, what="the Stop button hidden")
+
+        # The popup menu opens again once the stopped alarm is idle, from the next second on;
+        # the settings dialog, two items down, switches the alarm off and is closed.
+        dialog = self.open_from_menu(window, 2, "アラームと時報の設定")
+        wx, wy, _, _ = self.desktop.geometry(dialog)
+        # 有効にする at 2160, 360 twips, then 閉じる at 2040, 2640 (1305 x 345).
+        self.desktop.run(["xdotool", "mousemove", str(wx + 154), str(wy + 30), "click", "1"])
+        self.desktop.run(["xdotool", "mousemove", str(wx + 179), str(wy + 187), "click", "1"])
+        wait_for(lambda: not self.desktop.visible_windows("アラームと時報の設定"),
+                 what="the dialog closed")
+        wait_for(lambda: self.active_window() == window, what="the character window active")
+        # The cyan of the alarm's labels turns green: the window has read the alarm off.
+        wait_for(lambda: self.share(window, TIME_LABEL, GREEN) > 0.3, what="green labels")
+
+        # The space bar (and Enter) reach no hidden 止める: the menu opens at once after them.
+        self.desktop.run(["xdotool", "key", "--delay", "60", "space", "Return", "space"])
+        self.desktop.run(["xdotool", "mousemove", "--window", str(window), "40", "40",
+                          "click", "3"])
+        wait_for(self.desktop.popups, timeout=5, what="the popup menu after the space bar")
+        self.desktop.run(["xdotool", "key", "Escape"])
+        wait_for(lambda: not self.desktop.popups(), what="the menu closed")
+        self.desktop.run(["xdotool", "key", "Menu"])
+        wait_for(self.desktop.popups, timeout=5, what="the menu from the Menu key")
+        self.desktop.run(["xdotool", "key", "Escape"])
+        wait_for(lambda: not self.desktop.popups(), what="the menu closed")
+        self.assertGreater(self.share(window, STOP_BUTTON, PINK), 0.95)
+
+        # The next full hour chimes. The clock moves once the alarm's device has closed.
+        wait_for(lambda: len(self.capture.finished()) == len(self.capture.playings),
+                 timeout=60, what="the alarm's device closed")
+        heard = len(self.capture.sounds())
+        clock.set("2026-12-18 07:59:58.5")
+        eight = clock.real("2026-12-18 08:00:00")
+        wait_for(lambda: len(self.capture.sounds()) > heard, timeout=30, what="the chime at eight")
+        chime = self.capture.sounds()[heard]
+        self.assertTrue(-0.3 < chime.start - eight < 1.0, self.capture.sounds())
+        self.assertIsNone(program.poll())
+        self.desktop.close(CHARACTER)
+        self.assertEqual(program.wait(timeout=60), 0)
+
+    def open_from_menu(self, window, downs, title):
+        """Chooses the popup menu's item that many places down, over the mascot's picture, and
+        gives the window it opens once that is active."""
+        def opened():
+            # Until the stopped alarm's next second has come, a click opens nothing.
+            self.desktop.run(["xdotool", "mousemove", "--window", str(window), "40", "40",
+                              "click", "3"])
+            try:
+                return wait_for(self.desktop.popups, timeout=1, what="the popup menu")
+            except AssertionError:
+                return None
+        wait_for(opened, what="the popup menu")
+        self.desktop.run(["xdotool", "key", "--delay", "60"] + ["Down"] * downs + ["Return"])
+        dialog = self.desktop.find_window(title)
+        wait_for(lambda: self.active_window() == dialog, what=f"{title} active")
+        return dialog
 
     def stacking(self):
         out = self.desktop.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])

@@ -6,6 +6,8 @@
 #include "windows/Form3.h"
 #include "windows/WindowMetrics.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -54,6 +56,8 @@ private slots:
     void doubleClickSwitches();
     void stopButtonAnswersOnlyItsClick();
     void ringingOperations();
+    void stopButtonLetsTheFocusGo_data();
+    void stopButtonLetsTheFocusGo();
     void closeRequestIsNeverRefused();
     void activationOnlyWhileShown();
 
@@ -342,6 +346,74 @@ void Form3Test::ringingOperations()
     QVERIFY(!form.isMinimized());
     QVERIFY(form.isVisible());
     QCOMPARE(form.focusWidget(), form.Command1);
+}
+
+void Form3Test::stopButtonLetsTheFocusGo_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Stop clicked with the mouse") << "click";
+    QTest::newRow("Stop pressed with the space bar") << "space";
+    QTest::newRow("the button disabled while it has the focus") << "disable";
+    QTest::newRow("the button hidden while it has the focus") << "hide";
+}
+
+void Form3Test::stopButtonLetsTheFocusGo()
+{
+    QFETCH(QString, how);
+    Form3 &form = shown();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QPushButton *stop = form.Command1;
+    form.ShowStopButton();
+    form.FocusStopButton();
+    QTRY_COMPARE(QApplication::focusWidget(), stop);
+    QSignalSpy stopped(&form, &Form3::stopClicked);
+    QSignalSpy menu(&form, &Form3::keyboardMenuRequested);
+
+    if (how == QLatin1String("click")) {
+        QTest::mouseClick(stop, Qt::LeftButton);
+    } else if (how == QLatin1String("space")) {
+        QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+    } else if (how == QLatin1String("disable")) {
+        stop->setEnabled(false);
+    } else {
+        stop->hide();
+    }
+    const int clicks = how == QLatin1String("click") || how == QLatin1String("space") ? 1 : 0;
+    QCOMPARE(stopped.count(), clicks);
+    QCOMPARE(stop->isHidden(), how != QLatin1String("disable"));
+
+    // The window itself has the focus now, not the button that can take no press.
+    QVERIFY(!stop->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), &form);
+    QCOMPARE(form.focusWidget(), &form);
+
+    // The space bar and Enter press nothing; the Menu key still reaches the window.
+    QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+    QCOMPARE(stopped.count(), clicks);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Menu);
+    QCOMPARE(menu.count(), 1);
+
+    // Nor does the focus come back to the button when it is handed to it while hidden or
+    // disabled, or when the window is activated again (as after a popup menu has closed).
+    stop->setFocus(Qt::OtherFocusReason);
+    QVERIFY(!stop->hasFocus());
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(stop, &focusIn);
+    QCOMPARE(QApplication::focusWidget(), &form);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+    QCOMPARE(stopped.count(), clicks);
+
+    // Shown and enabled again, the next ringing second gives it the focus, and the space bar
+    // presses it.
+    stop->setEnabled(true);
+    form.ShowStopButton();
+    form.FocusStopButton();
+    QTRY_COMPARE(QApplication::focusWidget(), stop);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+    QCOMPARE(stopped.count(), clicks + 1);
+    QVERIFY(stop->isHidden());
+    QCOMPARE(QApplication::focusWidget(), &form);
 }
 
 void Form3Test::closeRequestIsNeverRefused()
