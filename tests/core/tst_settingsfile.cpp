@@ -6,9 +6,11 @@
 #include "support/Unprivileged.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -578,6 +580,70 @@ private slots:
         FakeWindows windows;
         LoadSettings(windows, path);
         QCOMPARE(describe(current()), describe(Defaults));
+    }
+
+    // What saves killed part way left beside the file: only the user's own files of the
+    // save's pattern whose writer has ended go.
+    void staleTemporaries_data()
+    {
+        QTest::addColumn<QString>("name"); // %dead%: an ended process, %live%: this one
+        QTest::addColumn<QString>("kind"); // "file", "foreign file", "directory"
+        QTest::addColumn<bool>("removed");
+
+        QTest::newRow("a leftover of an ended save is removed") << "zozeduv.ini.%dead%.k3x9a.new"
+                                                                << "file" << true;
+        QTest::newRow("the file of a save that still runs stays") << "zozeduv.ini.%live%.k3x9a.new"
+                                                                  << "file" << false;
+        QTest::newRow("another user's leftover stays") << "zozeduv.ini.%dead%.k3x9a.new"
+                                                       << "foreign file" << false;
+        QTest::newRow("a directory of the pattern stays") << "zozeduv.ini.%dead%.k3x9a.new"
+                                                          << "directory" << false;
+        QTest::newRow("another ending stays") << "zozeduv.ini.%dead%.k3x9a.old"
+                                              << "file" << false;
+        QTest::newRow("a number that is no process id stays") << "zozeduv.ini.x%dead%.k3x9a.new"
+                                                              << "file" << false;
+        QTest::newRow("capitals are not the save's") << "zozeduv.ini.%dead%.K3X9A.new"
+                                                     << "file" << false;
+        QTest::newRow("a part too many stays") << "zozeduv.ini.%dead%.k3.x9a.new"
+                                               << "file" << false;
+        QTest::newRow("another file's leftover stays") << "other.ini.%dead%.k3x9a.new"
+                                                       << "file" << false;
+    }
+
+    void staleTemporaries()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        if (kind == QLatin1String("foreign file") && ::geteuid() != 0)
+            QFAIL("makes a file of another user, so it runs as root, as CI does");
+
+        const pid_t ended = ::fork();
+        if (ended == 0)
+            ::_exit(0);
+        QVERIFY(ended > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(ended, &status, 0), ended);
+        name.replace(QLatin1String("%dead%"), QString::number(ended));
+        name.replace(QLatin1String("%live%"), QString::number(::getpid()));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zozeduv.ini"));
+        const QString leftover = dir.filePath(name);
+        if (kind == QLatin1String("directory")) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        } else {
+            QVERIFY(writeBytes(leftover, "half a save"));
+            if (kind == QLatin1String("foreign file"))
+                QVERIFY(Unprivileged::own(leftover));
+        }
+        QVERIFY(writeBytes(path, Example));
+
+        FakeWindows windows;
+        store(Defaults);
+        QVERIFY(SaveSettings(windows, path));
+        QCOMPARE(contentOf(path), DefaultFile);
+        QCOMPARE(QFileInfo::exists(leftover), !removed);
     }
 
     void missingDirectoryFails()

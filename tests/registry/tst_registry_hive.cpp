@@ -10,8 +10,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace RegistryTest;
@@ -83,6 +87,9 @@ private slots:
 
     void hiveLocation_data();
     void hiveLocation();
+    void untrustedConfigFolder_data();
+    void untrustedConfigFolder();
+    void aFifoSwappedInNeverHoldsTheReader();
 
 private:
     QString hivePath() const { return m_dir->filePath(QStringLiteral("registry.reg")); }
@@ -682,6 +689,112 @@ void HiveTest::hiveLocation()
     } else {
         QCOMPARE(found, dir.filePath(expected));
     }
+}
+
+void HiveTest::untrustedConfigFolder_data()
+{
+    QTest::addColumn<QString>("folder"); // how cfg/zozeduv is made
+    QTest::addColumn<bool>("used");
+
+    QTest::newRow("the user's own folder is used") << "own" << true;
+    QTest::newRow("a folder open to all gives an empty registry") << "0777" << false;
+    QTest::newRow("a folder another user owns gives an empty registry") << "foreign" << false;
+    QTest::newRow("a link of another user's to the folder gives an empty registry")
+        << "foreign link" << false;
+    QTest::newRow("a link of the user's to a folder of the user's is followed")
+        << "own link" << true;
+}
+
+void HiveTest::untrustedConfigFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, used);
+    if (folder.startsWith(QLatin1String("foreign")) && ::geteuid() != 0)
+        QFAIL("makes files of another user, so it runs as root, as CI does");
+
+    const QDir dir(m_dir->path());
+    const QString real = dir.filePath(QStringLiteral("real"));
+    const QString config = dir.filePath(QStringLiteral("cfg/zozeduv"));
+    QVERIFY(dir.mkpath(QStringLiteral("cfg")));
+    const bool linked = folder.endsWith(QLatin1String("link"));
+    QVERIFY(QDir().mkpath(linked ? real : config));
+    QVERIFY(writeFile((linked ? real : config) + QStringLiteral("/registry.reg"),
+                      regedit4(goodBody())));
+    if (linked)
+        QCOMPARE(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(config)), 0);
+    if (folder == QLatin1String("0777"))
+        QCOMPARE(::chmod(QFile::encodeName(config).constData(), 0777), 0);
+    if (folder.startsWith(QLatin1String("foreign")))
+        QCOMPARE(::lchown(QFile::encodeName(config).constData(), Unprivileged::NobodyId,
+                          Unprivileged::NobodyId),
+                 0);
+    qunsetenv("ZOZEDUV_REGISTRY");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cfg"))));
+
+    const QString found = registryHivePath();
+    const Lookup lookup = lookUp("SOFTWARE\\Test", "v");
+    qunsetenv("XDG_CONFIG_HOME");
+    useHive(hivePath());
+
+    QCOMPARE(found, used ? config + QStringLiteral("/registry.reg") : QString());
+    QCOMPARE(lookup.open, used ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+}
+
+void HiveTest::aFifoSwappedInNeverHoldsTheReader()
+{
+    // The hive's name stands in turn for a regular file and for a FIFO that nobody writes. A
+    // reader that checked the name and then opened it would sooner or later wait in open() for
+    // a writer that never comes.
+    const QByteArray hive = QFile::encodeName(hivePath());
+    const QByteArray regular = QFile::encodeName(m_dir->filePath(QStringLiteral("regular")));
+    const QByteArray fifo = QFile::encodeName(m_dir->filePath(QStringLiteral("fifo")));
+    const QByteArray aside = hive + ".aside";
+    QVERIFY(writeFile(QFile::decodeName(regular), regedit4(goodBody())));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) {
+            for (const QByteArray *next : {&regular, &fifo}) {
+                ::unlink(aside.constData());
+                if (::link(next->constData(), aside.constData()) == 0)
+                    ::rename(aside.constData(), hive.constData());
+            }
+        }
+    });
+    std::atomic<int> read{0};
+    std::atomic<bool> done{false};
+    std::atomic<bool> quit{false};
+    std::thread reader([&] {
+        for (int i = 0; i < 20000 && !quit; ++i) {
+            HKEY key = 0;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Test", 0, KEY_READ, &key) ==
+                ERROR_SUCCESS) {
+                RegCloseKey(key);
+                ++read;
+            }
+        }
+        done = true;
+    });
+    // Only a reader held in open() never gets done; the wait ends nothing that runs.
+    QDeadlineTimer deadline(120000);
+    while (!done && !deadline.hasExpired())
+        QThread::msleep(10);
+    stop = true;
+    swapper.join();
+    const bool held = !done;
+    if (held) {
+        // The regular file back in place and a writer's open and close let the held reader go
+        // (it then reads the FIFO's end), so that the test can end.
+        quit = true;
+        QCOMPARE(::rename(regular.constData(), hive.constData()), 0);
+        const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    reader.join();
+    QVERIFY2(!held, "a FIFO in the hive's place held the reader in open()");
+    QVERIFY(read > 0);
 }
 
 QTEST_GUILESS_MAIN(HiveTest)
