@@ -74,7 +74,7 @@ int Main(int argc, char *argv[])
     // The settings file is opened by its bare name, so the current directory is where it lives.
     QDir::setCurrent(SettingsDirectory::choose(QCoreApplication::applicationDirPath()));
 
-    SystemClock clock;
+    SystemClock clock(&app);
     VbDSnd2Library soundLibrary(QCoreApplication::applicationDirPath(), &app);
     DesktopWindows windows(&app);
     VoicePlayer voice(soundLibrary, windows, clock);
