@@ -79,7 +79,7 @@ int Main(int argc, char *argv[])
     else
         std::fprintf(stderr, "%s\n", qPrintable(settings.refusalLine(false)));
 
-    SystemClock clock;
+    SystemClock clock(&app);
     VbDSnd2Library soundLibrary(QCoreApplication::applicationDirPath(), &app);
     DesktopWindows windows(&app);
     VoicePlayer voice(soundLibrary, windows, clock);

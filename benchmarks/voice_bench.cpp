@@ -177,7 +177,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    SystemClock clock;
+    SystemClock clock(&app);
     VbDSnd2Library soundLibrary(QCoreApplication::applicationDirPath());
     if (!soundLibrary.isLoaded()) {
         std::fprintf(stderr, "no %s beside the bench\n", VbDSnd2Library::FileName);

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The system clock's local time: UTC readings with the zone's offset, kept for the minute.
+// The system clock's local time: UTC readings with the zone's offset, kept for the minute and
+// taken again at once when the zone file changes.
 #include "core/Clock.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <ctime>
 
 class TestSystemClock : public QObject
@@ -60,7 +65,7 @@ private slots:
         QFETCH(QDateTime, utc);
         QFETCH(QDateTime, local);
         useZone(zone.constData());
-        const SystemClock clock;
+        const SystemClock clock(QString(), this);
         const QDateTime moment = clock.localMoment(utc.toMSecsSinceEpoch());
         QCOMPARE(moment.date(), local.date());
         QCOMPARE(moment.time(), local.time());
@@ -72,7 +77,7 @@ private slots:
     void offsetFollowsTheTransition()
     {
         useZone("Europe/Berlin");
-        const SystemClock clock;
+        const SystemClock clock(QString(), this);
         const qint64 transition =
             QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
         QCOMPARE(clock.localMoment(transition - 30000).time(), QTime(1, 59, 30));
@@ -81,22 +86,56 @@ private slots:
         QCOMPARE(clock.localMoment(transition + 100).time(), QTime(3, 0, 0, 100));
     }
 
-    // A new zone (the zone file replaced) is taken up at the next minute.
-    void newZoneTakenUpAtTheNextMinute()
+    // A new zone, told by the zone file: the first reading after the word has the new zone's
+    // time, within the same minute. Until then the offset is kept, so no reading looks at the
+    // zone. (The C library reads the zone from TZ here, which the test changes with the file.)
+    void newZoneTakenUpAtOnce_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a new file renamed over it, as the system's settings do") << "rename";
+        QTest::newRow("the file written in place") << "write";
+        QTest::newRow("the file removed, then made anew") << "remove";
+    }
+
+    void newZoneTakenUpAtOnce()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString zoneFile = folder.filePath(QStringLiteral("localtime"));
+        QVERIFY(writeFile(zoneFile, "UTC"));
         useZone("UTC");
-        const SystemClock clock;
+        const SystemClock clock(zoneFile, this);
         const qint64 start =
             QDateTime(QDate(2026, 12, 18), QTime(7, 0, 10), Qt::UTC).toMSecsSinceEpoch();
         QCOMPARE(clock.localMoment(start).time(), QTime(7, 0, 10));
+
         useZone("Asia/Tokyo");
         QCOMPARE(clock.localMoment(start + 1000).time(), QTime(7, 0, 11));
-        QCOMPARE(clock.localMoment(start + 50000).time(), QTime(16, 1, 0));
+        QVERIFY(changeFile(zoneFile, change, "Asia/Tokyo"));
+        QTRY_COMPARE(clock.localMoment(start + 2000).time(), QTime(16, 0, 12));
+
+        // The file that took the old one's place is watched in its turn.
+        useZone("Asia/Kathmandu");
+        QCOMPARE(clock.localMoment(start + 3000).time(), QTime(16, 0, 13));
+        QVERIFY(changeFile(zoneFile, change, "Asia/Kathmandu"));
+        QTRY_COMPARE(clock.localMoment(start + 4000).time(), QTime(12, 45, 14));
+    }
+
+    void zoneFileUnlessTzIsSet()
+    {
+        qunsetenv("TZ");
+        QCOMPARE(SystemClock::zoneFile(), QStringLiteral("/etc/localtime"));
+        qputenv("TZ", "Asia/Tokyo");
+        QCOMPARE(SystemClock::zoneFile(), QString());
+        // An empty TZ names UTC.
+        qputenv("TZ", "");
+        QCOMPARE(SystemClock::zoneFile(), QString());
     }
 
     void nowIsTheSystemsLocalTime()
     {
-        const SystemClock clock;
+        const SystemClock clock(this);
         const QDateTime before = QDateTime::currentDateTime();
         const QDateTime moment = clock.now();
         const QDateTime after = QDateTime::currentDateTime();
@@ -105,6 +144,24 @@ private slots:
     }
 
 private:
+    static bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(bytes) == bytes.size();
+    }
+
+    static bool changeFile(const QString &path, const QString &how, const QByteArray &bytes)
+    {
+        if (how == QLatin1String("rename")) {
+            const QString aside = path + QStringLiteral(".new");
+            return writeFile(aside, bytes) && std::rename(qPrintable(aside), qPrintable(path)) == 0;
+        }
+        if (how == QLatin1String("remove"))
+            return QFile::remove(path) && writeFile(path, bytes);
+        return writeFile(path, bytes);
+    }
+
     QByteArray m_oldZone;
 };
 
