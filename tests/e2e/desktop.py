@@ -1,16 +1,19 @@
 # SPDX-License-Identifier: MIT
 """A real X desktop for end-to-end tests: Xvfb with a window manager (openbox unless told
-otherwise), the program copied into a fresh directory, and the tools a person's hands would be
-(xdotool, wmctrl)."""
+otherwise), the program copied into a fresh directory, the tools a person's hands would be
+(xdotool) and the test's own look at the windows through the X server (xwindows)."""
 
 import glob
 import os
-import re
 import shutil
 import signal
 import subprocess
 import tempfile
 import time
+
+import Xlib.Xatom
+
+from xwindows import XWindows
 
 BUILD_DIR = os.environ.get("ZOZEDUV_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 
@@ -160,12 +163,8 @@ class Desktop:
                 said = f.read()[-2000:].decode(errors="replace")
             raise AssertionError(f"{self.wm} ended at start: exit "
                                  f"{self.window_manager.returncode}: {said}")
-        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
-        found = re.search(r"window id # (0x[0-9a-f]+)", out)
-        if not found:
-            return False
-        name = self.run(["xprop", "-id", found.group(1), "_NET_WM_NAME"], check=False)
-        return "=" in name
+        check = self.x.property(self.x.root, "_NET_SUPPORTING_WM_CHECK", Xlib.Xatom.WINDOW)
+        return bool(check and check[0] and self.x.text(check[0], "_NET_WM_NAME"))
 
     def run(self, args, check=True):
         result = subprocess.run(args, env=self.env, capture_output=True, text=True)
@@ -209,15 +208,16 @@ class Desktop:
 
     # --- windows as the window manager sees them ---
 
+    @property
+    def x(self):
+        """The test's own connection to the display, opened at the first question."""
+        if getattr(self, "_x", None) is None:
+            self._x = XWindows(self.display)
+        return self._x
+
     def windows(self):
         """Managed, mapped windows as (id, title), from the window manager's client list."""
-        out = self.run(["wmctrl", "-l"], check=False)
-        result = []
-        for line in out.splitlines():
-            parts = line.split(None, 3)
-            if len(parts) >= 3:
-                result.append((int(parts[0], 16), parts[3] if len(parts) > 3 else ""))
-        return result
+        return [(w, self.x.name(w) or "") for w in self.x.client_list()]
 
     def visible_windows(self, name):
         return [w for w, title in self.windows() if title == name]
@@ -246,65 +246,79 @@ class Desktop:
 
     def geometry(self, window):
         """Client (x, y, width, height) of a window in root coordinates."""
-        out = self.run(["xwininfo", "-id", str(window)])
-        def field(label):
-            return int(re.search(label + r":\s+(-?\d+)", out).group(1))
-        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+        found = self.x.geometry(window)
+        if found is None:
+            raise AssertionError(f"no window {window:#x}")
+        return found
 
     def frame(self, window):
         """Outer (x, y) of the window's frame as the eye sees it: the client's corner less the
         frame's left and top extents where the window manager announces them
         (_NET_FRAME_EXTENTS), since metacity's and mutter's frame windows have invisible
-        borders round them; otherwise the window manager's parent of the client."""
-        extents = self.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False)
-        found = re.search(r"= (\d+), (\d+), (\d+), (\d+)", extents)
-        tree = self.run(["xwininfo", "-tree", "-id", str(window)])
-        parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
-        root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
-        if parent == root:
+        borders round them; otherwise the window manager's frame round the client."""
+        found = self.x.frame(window)
+        if found is None:
+            raise AssertionError(f"no window {window:#x}")
+        if self.x.parent(window) == self.x.root.id:
+            return found
+        extents = self.x.frame_extents(window)
+        if extents:
             x, y, _, _ = self.geometry(window)
-            return x, y
-        if found:
-            x, y, _, _ = self.geometry(window)
-            return x - int(found.group(1)), y - int(found.group(3))
-        x, y, _, _ = self.geometry(parent)
-        return x, y
+            return x - extents[0], y - extents[2]
+        return found
+
+    def viewable(self, window):
+        """The window is mapped, and so are all its ancestors."""
+        return self.x.viewable(window)
 
     def popups(self):
         """The program's menus on the screen: its mapped windows that bypass the window manager."""
-        out = self.run(["xwininfo", "-root", "-children"])
-        found = []
-        for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*\(\"zozeduv\" \"zozeduv\"\)", out, re.M):
-            info = self.run(["xwininfo", "-id", match.group(1)], check=False)
-            if "Map State: IsViewable" in info and "Override Redirect State: yes" in info:
-                found.append(int(match.group(1), 16))
-        return found
+        return [w for w in self.x.children()
+                if self.x.wm_class(w) == ("zozeduv", "zozeduv")
+                and self.x.viewable(w) and self.x.override_redirect(w)]
 
     def title(self, window):
-        return self.run(["xdotool", "getwindowname", str(window)]).strip()
+        return self.x.name(window) or ""
 
     def net_wm_state(self, window):
-        return self.run(["xprop", "-id", str(window), "_NET_WM_STATE"], check=False)
+        """The names in the window's _NET_WM_STATE, separated by spaces."""
+        return " ".join(self.x.atoms(window, "_NET_WM_STATE"))
+
+    def frame_extents(self, window):
+        """(left, right, top, bottom) of the frame round the client."""
+        return self.x.frame_extents(window)
+
+    def active_window(self):
+        return self.x.active_window()
+
+    def stacking(self):
+        """The managed windows from the bottom to the top."""
+        return self.x.client_list(stacking=True)
+
+    def pointer(self):
+        return self.x.pointer()
 
     def close(self, name):
         """Asks the window manager to close the window, as its close box does."""
-        self.run(["wmctrl", "-c", name])
+        found = self.visible_windows(name)
+        if not found:
+            raise AssertionError(f"no window {name!r} to close; {self.report()}")
+        self.x.close_window(found[0])
 
     def screenshot(self, path):
-        self.run(["import", "-silent", "-window", "root", path])
-        return path
+        """The whole screen as a PNG file."""
+        return self.x.write_png(path, 0, 0, self.width, self.height)
+
+    def pixel(self, x, y):
+        """The (r, g, b) of the screen at a point of the root window."""
+        return self.x.pixels(x, y, 1, 1)[0]
 
     def pixels(self, window, area):
-        """The RGB pixels of an area (left, top, width, height) of a window's client, from a
-        screenshot, as (r, g, b) tuples row by row."""
+        """The RGB pixels of an area (left, top, width, height) of a window's client, as the
+        screen shows them, as (r, g, b) tuples row by row."""
         x, y, _, _ = self.geometry(window)
         left, top, width, height = area
-        path = os.path.join(self.tmp, f"area-{time.monotonic_ns()}.rgb")
-        self.run(["import", "-silent", "-window", "root", "-crop",
-                  f"{width}x{height}+{x + left}+{y + top}", "-depth", "8", f"rgb:{path}"])
-        data = read(path)
-        os.remove(path)
-        return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+        return self.x.pixels(x + left, y + top, width, height)
 
     def share(self, window, area, test):
         """The share of an area's pixels for which test(pixel) holds."""
@@ -312,6 +326,9 @@ class Desktop:
         return sum(1 for p in pixels if test(p)) / len(pixels)
 
     def stop(self):
+        if getattr(self, "_x", None) is not None:
+            self._x.close()
+            self._x = None
         for process in self.programs:
             if process.poll() is None:
                 process.kill()

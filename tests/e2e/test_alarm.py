@@ -301,7 +301,7 @@ class AlarmTest(unittest.TestCase):
 
     def check_faked(self, window):
         """The program itself, not only the faketime wrapper, runs with libfaketime loaded."""
-        pid = int(self.desktop.run(["xdotool", "getwindowpid", str(window)]).strip())
+        pid = self.desktop.x.pid(window)
         with open(f"/proc/{pid}/maps") as f:
             self.assertIn("libfaketime", f.read(), "libfaketime is not loaded into the program")
 
@@ -383,8 +383,7 @@ class AlarmTest(unittest.TestCase):
         clock.set("2026-12-18 07:00:01.5")
 
         def up():
-            info = self.desktop.run(["xwininfo", "-id", str(window)], check=False)
-            return ("Map State: IsViewable" in info
+            return (self.desktop.viewable(window)
                     and "_NET_WM_STATE_HIDDEN" not in self.desktop.net_wm_state(window)
                     and self.stacking()[-1:] == [window]
                     and self.active_window() == window)
@@ -513,12 +512,10 @@ class AlarmTest(unittest.TestCase):
         return dialog
 
     def stacking(self):
-        out = self.desktop.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
-        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+        return self.desktop.stacking()
 
     def active_window(self):
-        out = self.desktop.run(["xdotool", "getactivewindow"], check=False).strip()
-        return int(out) if out else None
+        return self.desktop.active_window()
 
     def test_chime_at_eight_plays_once(self):
         # Character window; alarm off; chime on; first voice.

@@ -64,8 +64,7 @@ class DialogsTest(unittest.TestCase):
         self.desktop.run(["xdotool", "key", "--delay", "60"] + list(keys))
 
     def active_window(self):
-        out = self.desktop.run(["xdotool", "getactivewindow"], check=False).strip()
-        return int(out) if out else None
+        return self.desktop.active_window()
 
     def choose_from_menu(self, character, downs):
         """Opens the popup menu over the window (on the character window, over the mascot's
@@ -82,9 +81,7 @@ class DialogsTest(unittest.TestCase):
         return dialog
 
     def frame_extents(self, window):
-        out = self.desktop.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"])
-        left, right, top, bottom = (int(v) for v in out.split("=")[1].split(","))
-        return left, right, top, bottom
+        return self.desktop.frame_extents(window)
 
     def assert_centred(self, window, client_size):
         """The outer frame stands at (screen − outer size) / 2, worked in twips."""

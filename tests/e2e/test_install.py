@@ -125,25 +125,24 @@ class InstallTest(unittest.TestCase):
 
     def run_and_close(self, process):
         window = self.desktop.find_window(CHARACTER)
-        wm_class = self.desktop.run(["xprop", "-id", str(window), "WM_CLASS"])
-        # Its first two numbers only: the width and height of the first picture.
-        icon = self.desktop.run(["xprop", "-id", str(window), "-f", "_NET_WM_ICON", "32c",
-                                 "=$0,$1\n", "_NET_WM_ICON"])
+        wm_class = self.desktop.x.wm_class(window)
+        # The width and height of each picture.
+        icon = self.desktop.x.icon_sizes(window)
         self.desktop.close(CHARACTER)
         self.assertEqual(process.wait(timeout=60), 0, self.said(process))
         return wm_class, icon
 
     def check_identity(self, wm_class, icon, entry):
         # The window is the entry's: its class is the entry's StartupWMClass and file name.
-        classes = re.findall(r'"([^"]*)"', wm_class)
-        self.assertEqual(classes, ["zozeduv", "zozeduv"], wm_class)
+        classes = wm_class
+        self.assertEqual(classes, ("zozeduv", "zozeduv"), wm_class)
         self.assertEqual(entry_field(entry, "StartupWMClass"), classes[1])
         self.assertEqual(os.path.basename(entry), classes[1] + ".desktop")
         # _NET_WM_ICON holds width, height and pixels for each size the window offers.
-        match = re.search(r"_NET_WM_ICON\(CARDINAL\)=(\d+),(\d+)", icon)
-        self.assertTrue(match, icon)
-        self.assertGreaterEqual(int(match.group(1)), 16)
-        self.assertEqual(match.group(1), match.group(2))
+        self.assertTrue(icon, icon)
+        width, height = icon[0]
+        self.assertGreaterEqual(width, 16)
+        self.assertEqual(width, height)
 
     # --- the tests ---
 

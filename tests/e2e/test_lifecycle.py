@@ -40,9 +40,7 @@ class LifecycleTest(unittest.TestCase):
         return read(program.log_path).decode(errors="replace")
 
     def pixel(self, x, y):
-        out = self.desktop.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}",
-                                "-depth", "8", "txt:-"])
-        return tuple(int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", out).groups())
+        return self.desktop.pixel(x, y)
 
     def drag_bar(self, bar, dx, dy):
         grab = (50 + 40, 40 + 8)
@@ -70,14 +68,7 @@ class LifecycleTest(unittest.TestCase):
                 wait_for(lambda: not self.desktop.visible_windows(COMPACT), what="bar gone")
 
     def popups(self):
-        """The program's menus on the screen: its mapped windows that bypass the window manager."""
-        out = self.desktop.run(["xwininfo", "-root", "-children"])
-        found = []
-        for match in re.finditer(r"^\s+(0x[0-9a-f]+) .*\(\"zozeduv\" \"zozeduv\"\)", out, re.M):
-            info = self.desktop.run(["xwininfo", "-id", match.group(1)], check=False)
-            if "Map State: IsViewable" in info and "Override Redirect State: yes" in info:
-                found.append(match.group(1))
-        return found
+        return self.desktop.popups()
 
     def test_a_signal_while_the_settings_dialog_is_open_saves_and_ends(self):
         # The trailing bytes are not written back, so the file shows that a save ran.

@@ -70,8 +70,7 @@ class StartupTest(unittest.TestCase):
 
     def activate(self, window):
         self.desktop.run(["xdotool", "windowactivate", "--sync", str(window)])
-        wait_for(lambda: self.desktop.run(["xdotool", "getactivewindow"], check=False).strip()
-                 == str(window), what="the window active")
+        wait_for(lambda: self.desktop.active_window() == window, what="the window active")
 
     def test_a_file_that_cannot_be_written_at_exit_shows_the_write_error_then_ends(self):
         settings = b"600,750,1,7,30,0,1,1,0\r\n\"abc\"\r\n\"\"\r\n2,0,0,0,0\r\n"

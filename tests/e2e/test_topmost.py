@@ -4,7 +4,6 @@ keeps its one native window, the shared outer corner and its window manager hint
 saves the place and the alarm whole."""
 
 import os
-import re
 import unittest
 
 from desktop import Desktop, read, wait_for
@@ -53,9 +52,7 @@ class TopMostTest(unittest.TestCase):
                           str(repeat), "--delay", "60", str(button)])
 
     def pixel(self, x, y):
-        out = self.desktop.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}",
-                                "-depth", "8", "txt:-"])
-        return tuple(int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", out).groups())
+        return self.desktop.pixel(x, y)
 
     def shown(self, name):
         """The window, once it alone of the two is on the screen and painted; the same native
@@ -65,8 +62,7 @@ class TopMostTest(unittest.TestCase):
         wait_for(lambda: not self.desktop.visible_windows(other), what=f"{other!r} hidden")
 
         def painted():
-            info = self.desktop.run(["xwininfo", "-id", str(window)], check=False)
-            if "Map State: IsViewable" not in info:
+            if not self.desktop.viewable(window):
                 return False
             x, y, _, _ = self.desktop.geometry(window)
             return self.pixel(x + 2, y + 2) != BLACK
@@ -122,7 +118,7 @@ class TopMostTest(unittest.TestCase):
         is open and back afterwards, at the same corner."""
         self.menu(window, "Down", "Down", "Return")
         dialog = self.desktop.find_window(SETTINGS)
-        wait_for(lambda: self.desktop.run(["xdotool", "getactivewindow"]).strip() == str(dialog),
+        wait_for(lambda: self.desktop.active_window() == dialog,
                  what="the dialog active")
         wait_for(lambda: not self.above(window),
                  what=f"{name!r} not above under the dialog")

@@ -219,16 +219,9 @@ class VoiceTest(unittest.TestCase):
     def labels_region(self, window):
         """The raw pixels of the window's right part, where its date and time labels are, and of
         its left part, the portrait, which does not change."""
-        x, y, width, height = self.desktop.geometry(window)
-        parts = []
-        for name, left, right in (("labels", 115, width), ("portrait", 0, 115)):
-            path = os.path.join(self.desktop.tmp, f"{name}-{time.monotonic_ns()}.rgb")
-            # -silent: without it, import rings the very bell that is being counted.
-            self.desktop.run(["import", "-silent", "-window", "root", "-crop",
-                              f"{right - left}x{height}+{x + left}+{y}", f"rgb:{path}"])
-            with open(path, "rb") as f:
-                parts.append(f.read())
-        return parts
+        _, _, width, height = self.desktop.geometry(window)
+        return [self.desktop.pixels(window, (left, 0, right - left, height))
+                for left, right in ((115, width), (0, 115))]
 
     def check_beeps_and_runs_on(self, directory, env, capture):
         program = self.desktop.start(directory, extra_env=env)

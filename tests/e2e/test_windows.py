@@ -4,12 +4,12 @@ switches at the same outer corner, dragging the bar, always on top, the task bar
 colours, and closing."""
 
 import os
-import re
 import subprocess
 import time
 import unittest
 
 from desktop import Desktop, read, wait_for
+from xwindows import Xutil
 
 CHARACTER = "ミポちゃんCLOCK"
 COMPACT = "Form2"
@@ -47,10 +47,7 @@ class WindowsTest(unittest.TestCase):
         return read(os.path.join(self.directory, "zozeduv.ini"))
 
     def pixel(self, x, y):
-        out = self.desktop.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}",
-                                "-depth", "8", "txt:-"])
-        r, g, b = re.search(r"\((\d+),(\d+),(\d+)", out).groups()
-        return int(r), int(g), int(b)
+        return self.desktop.pixel(x, y)
 
     def mouse(self, *actions):
         self.desktop.run(["xdotool"] + [str(a) for a in actions])
@@ -63,8 +60,7 @@ class WindowsTest(unittest.TestCase):
         window = self.desktop.find_window(name)
 
         def painted():
-            info = self.desktop.run(["xwininfo", "-id", str(window)], check=False)
-            if "Map State: IsViewable" not in info:
+            if not self.desktop.viewable(window):
                 return False
             x, y, _, _ = self.desktop.geometry(window)
             return self.pixel(x + 2, y + 2) != BLACK
@@ -157,8 +153,7 @@ class WindowsTest(unittest.TestCase):
                 wait_for(lambda: not self.popups(), what="menu closed")
 
     def active_window(self):
-        out = self.desktop.run(["xdotool", "getactivewindow"], check=False).strip()
-        return int(out) if out else None
+        return self.desktop.active_window()
 
     def choose_compact_mode_from(self, x, y):
         self.open_menu(x, y)
@@ -231,8 +226,7 @@ class WindowsTest(unittest.TestCase):
         self.mouse("mouseup", 1)
         self.assertEqual(self.desktop.geometry(bar)[:2], (70, 50))
         # The grabbed point is still under the pointer.
-        location = self.desktop.run(["xdotool", "getmouselocation"])
-        self.assertIn(f"x:{grab[0] + 20} y:{grab[1] + 10}", location)
+        self.assertEqual(self.desktop.pointer(), (grab[0] + 20, grab[1] + 10))
 
         self.desktop.close(COMPACT)
         self.assertEqual(self.program.wait(timeout=60), 0)
@@ -338,11 +332,8 @@ class WindowsTest(unittest.TestCase):
     def test_the_character_window_is_fixed_with_only_a_close_box_asked_for(self):
         self.launch(settings(1200, 1500, 1))
         window = self.wait_shown(CHARACTER)
-        props = self.desktop.run(["xprop", "-id", str(window), "_MOTIF_WM_HINTS",
-                                  "_NET_WM_ALLOWED_ACTIONS", "WM_NORMAL_HINTS", "_NET_WM_ICON"])
-        flags, functions, decorations = (int(v, 16) for v in re.search(
-            r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)",
-            props).groups())
+        x = self.desktop.x
+        flags, functions, decorations = x.property(window, "_MOTIF_WM_HINTS")[:3]
         self.assertEqual(flags & 3, 3)
         # Functions: close, no minimise (0x08), no maximise (0x10); decorations: title (0x08) and
         # window menu (0x10), no minimise (0x20) and no maximise (0x40) button.
@@ -350,21 +341,23 @@ class WindowsTest(unittest.TestCase):
         self.assertFalse(functions & 0x18)
         self.assertEqual(decorations & 0x18, 0x18)
         self.assertFalse(decorations & 0x60)
-        self.assertIn("program specified minimum size: 321 by 122", props)
-        self.assertIn("program specified maximum size: 321 by 122", props)
-        self.assertIn("_NET_WM_ACTION_CLOSE", props)
-        self.assertNotIn("_NET_WM_ACTION_RESIZE", props)
-        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", props)
-        self.assertIn("Icon (32 x 32)", props)
+        hints = x.normal_hints(window)
+        self.assertTrue(hints.flags & Xutil.PMinSize and hints.flags & Xutil.PMaxSize)
+        self.assertEqual((hints.min_width, hints.min_height), (321, 122))
+        self.assertEqual((hints.max_width, hints.max_height), (321, 122))
+        actions = x.atoms(window, "_NET_WM_ALLOWED_ACTIONS")
+        self.assertIn("_NET_WM_ACTION_CLOSE", actions)
+        self.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
+        self.assertFalse([a for a in actions if a.startswith("_NET_WM_ACTION_MAXIMIZE")], actions)
+        self.assertIn((32, 32), x.icon_sizes(window))
 
     def test_the_bar_has_no_border_and_an_icon(self):
         self.launch(settings(600, 750, 0))
         bar = self.wait_shown(COMPACT)
         wait_for(lambda: self.desktop.geometry(bar)[:2] == (50, 40), what="bar at 50,40")
         self.assertEqual(self.desktop.frame(bar), (50, 40))
-        props = self.desktop.run(["xprop", "-id", str(bar), "_NET_FRAME_EXTENTS", "_NET_WM_ICON"])
-        self.assertIn("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0", props)
-        self.assertIn("Icon (32 x 32)", props)
+        self.assertEqual(self.desktop.frame_extents(bar), (0, 0, 0, 0))
+        self.assertIn((32, 32), self.desktop.x.icon_sizes(bar))
         # Started in compact mode, it stays out of the task bar from the first show.
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.state(bar))
 
