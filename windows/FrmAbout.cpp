@@ -70,8 +70,9 @@ FrmAbout::FrmAbout(QWidget *parent)
 
     lblTitle = autoSizeLabel(this, QStringLiteral("lblTitle"), QStringLiteral("ミポちゃんCLOCK"),
                              840, 120);
-    lblVersion =
-        autoSizeLabel(this, QStringLiteral("lblVersion"), QStringLiteral("Ver1.10"), 1200, 360);
+    // ZOZEDUV_VERSION is the project's version, set by the build: "Ver1.10".
+    lblVersion = autoSizeLabel(this, QStringLiteral("lblVersion"),
+                               QStringLiteral("Ver" ZOZEDUV_VERSION), 1200, 360);
 
     lblDescription[0] = autoSizeLabel(
         this, QStringLiteral("lblDescription_0"),

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """scripts/setup and scripts/run on a copy of the source tree: over a build/ that CMake made
 earlier with its default generator, building only the program and its sound library, and with
-nothing but the program's own output once everything is built."""
+nothing but the program's own output once everything is built; and a packager's plain build
+without the tests."""
 
 import os
 import shutil
@@ -69,6 +70,33 @@ class SetupTest(unittest.TestCase):
             self.assertIn("CMAKE_GENERATOR:INTERNAL=Ninja", f.read())
         warm = self.run_script("setup", "run")
         self.assertEqual((warm.returncode, warm.stdout, warm.stderr), (0, "", ""))
+
+    def test_a_build_without_testing_needs_no_qt_test_and_builds_no_test(self):
+        build = os.path.join(self.tmp, "plain")
+        # Qt Test hidden from CMake, as on a machine that lacks it.
+        no_qt_test = "-DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON"
+        needed = subprocess.run(["cmake", "-S", self.tree, "-B", os.path.join(self.tmp, "tested"),
+                                 no_qt_test], env=self.env, capture_output=True, text=True)
+        self.assertNotEqual(needed.returncode, 0, "the tests' build must ask for Qt Test")
+
+        configured = subprocess.run(["cmake", "-S", self.tree, "-B", build, "-DBUILD_TESTING=OFF",
+                                     no_qt_test], env=self.env, capture_output=True, text=True)
+        self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
+        built = subprocess.run(["cmake", "--build", build, "--parallel", "4"], env=self.env,
+                               capture_output=True, text=True)
+        self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(build, "zozeduv")))
+        self.assertTrue(os.path.isfile(os.path.join(build, "libVbDSnd2.so")))
+        # No test, benchmark or test helper was built, nor is one known to the build or to CTest.
+        executables = [name for name in os.listdir(build)
+                       if os.path.isfile(os.path.join(build, name))
+                       and os.access(os.path.join(build, name), os.X_OK)]
+        self.assertEqual(sorted(executables), ["libVbDSnd2.so", "zozeduv"])
+        help_text = subprocess.run(["cmake", "--build", build, "--target", "help"], env=self.env,
+                                   capture_output=True, text=True, check=True).stdout
+        for name in ("tst_", "bench", "xsmp-manager", "reference_message_box", "bare_label"):
+            self.assertNotIn(name, help_text)
+        self.assertFalse(os.path.exists(os.path.join(build, "CTestTestfile.cmake")))
 
 
 if __name__ == "__main__":
