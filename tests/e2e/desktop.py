@@ -11,8 +11,6 @@ import subprocess
 import tempfile
 import time
 
-import Xlib.Xatom
-
 from xwindows import XWindows
 
 BUILD_DIR = os.environ.get("ZOZEDUV_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -163,7 +161,7 @@ class Desktop:
                 said = f.read()[-2000:].decode(errors="replace")
             raise AssertionError(f"{self.wm} ended at start: exit "
                                  f"{self.window_manager.returncode}: {said}")
-        check = self.x.property(self.x.root, "_NET_SUPPORTING_WM_CHECK", Xlib.Xatom.WINDOW)
+        check = self.x.property(self.x.root, "_NET_SUPPORTING_WM_CHECK")
         return bool(check and check[0] and self.x.text(check[0], "_NET_WM_NAME"))
 
     def run(self, args, check=True):
