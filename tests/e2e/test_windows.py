@@ -363,7 +363,9 @@ class WindowsTest(unittest.TestCase):
         wait_for(lambda: self.desktop.geometry(bar)[:2] == (50, 40), what="bar at 50,40")
         self.assertEqual(self.desktop.frame(bar), (50, 40))
         props = self.desktop.run(["xprop", "-id", str(bar), "_NET_FRAME_EXTENTS", "_NET_WM_ICON"])
-        self.assertIn("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0", props)
+        # openbox frames it with no border; metacity does not frame it at all, and announces
+        # no extents.
+        self.assertRegex(props, r"_NET_FRAME_EXTENTS(\(CARDINAL\) = 0, 0, 0, 0|:  not found)")
         self.assertIn("Icon (32 x 32)", props)
         # Started in compact mode, it stays out of the task bar from the first show.
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.state(bar))
