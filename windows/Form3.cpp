@@ -20,6 +20,9 @@
 
 namespace {
 
+// The longest the window manager may take to tell the frame's extents or carry out a move.
+constexpr int ExtentsTimeoutMs = 200;
+
 // The pointing hand's hot spot: the tip of the index finger.
 constexpr int HandHotX = 11;
 constexpr int HandHotY = 1;
@@ -132,11 +135,47 @@ QPoint Form3::outerPosition() const
     // The window manager's frame is the window's outer corner. After the window manager redoes
     // the frame (always on top switched, a show), Qt can for a moment take the client's corner
     // for it, so a window on the screen asks the server.
-    if (isVisible() && testAttribute(Qt::WA_WState_Created)) {
-        if (const auto onScreen = X11Window::frameRootPosition(windowHandle()))
-            return *onScreen;
+    if (!isVisible())
+        return m_outer.value_or(pos());
+    m_outer = pos();
+    if (testAttribute(Qt::WA_WState_Created)) {
+        if (const auto onScreen = X11Window::frameRootPosition(windowHandle())) {
+            m_outer = onScreen;
+            if (const auto extents = X11Window::frameExtents(windowHandle()))
+                m_extents = extents;
+        }
     }
-    return pos();
+    return *m_outer;
+}
+
+void Form3::moveOuterTo(const QPoint &position)
+{
+    m_outer = position;
+    // Before its first show Qt creates the window with the position as its frame's, and the
+    // window manager places the frame there (north-west gravity).
+    if (!testAttribute(Qt::WA_WState_Created) || !X11Window::available()) {
+        move(position);
+        return;
+    }
+    // Later, Qt's move adds the frame margins it saw last, which are none once the window
+    // manager has taken the hidden window out of its frame; the client then lands at the
+    // frame's corner. So the client goes to the corner plus the frame's extents: those of the
+    // frame the window has, else those it had last, else those the window manager says it
+    // would give.
+    if (const auto extents = X11Window::frameExtents(windowHandle()))
+        m_extents = extents;
+    else if (!m_extents && !isVisible())
+        m_extents = X11Window::requestFrameExtents(windowHandle(), ExtentsTimeoutMs);
+    if (!m_extents) {
+        move(position);
+        return;
+    }
+    const QPoint client = position + QPoint(m_extents->left(), m_extents->top());
+    setGeometry(QRect(client, size()));
+    // A window on the screen moves when the window manager has carried the request out; the
+    // next reading of the corner is to find it there.
+    if (isVisible())
+        X11Window::waitForClientPosition(windowHandle(), client, ExtentsTimeoutMs);
 }
 
 double Form3::Top() const
@@ -151,12 +190,12 @@ double Form3::Left() const
 
 void Form3::setTop(double twips)
 {
-    move(outerPosition().x(), WindowMetrics::toPixels(twips));
+    moveOuterTo(QPoint(outerPosition().x(), WindowMetrics::toPixels(twips)));
 }
 
 void Form3::setLeft(double twips)
 {
-    move(WindowMetrics::toPixels(twips), outerPosition().y());
+    moveOuterTo(QPoint(WindowMetrics::toPixels(twips), outerPosition().y()));
 }
 
 void Form3::setLabelText(int index, const QString &text)

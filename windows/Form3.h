@@ -3,10 +3,12 @@
 // the alarm and chime indicators, with the Stop button of a ringing alarm.
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QLabel;
 class QKeyEvent;
@@ -60,8 +62,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // The outer corner on the screen, in pixels: the frame's while the window is on the screen.
+    // The outer corner on the screen, in pixels: the frame's while the window is on the screen,
+    // otherwise where it was last seen or placed.
     QPoint outerPosition() const;
+    // Places the window so that its frame's corner is at position, whether it is shown or
+    // hidden, framed or not yet framed.
+    void moveOuterTo(const QPoint &position);
 
     // The form, Picture1 and the two control arrays answer the mouse alike; the arrays' one
     // handler each is given the member's index.
@@ -91,4 +97,10 @@ private:
 
     // The control that took the last press, the Stop button included.
     QObject *m_lastPress = nullptr;
+
+    // The outer corner last read from the server or placed: a window manager takes a hidden
+    // window out of its frame, and Qt's pos() then drops the frame.
+    mutable std::optional<QPoint> m_outer;
+    // The frame's extents as last announced, for placing the window while it has no frame.
+    mutable std::optional<QMargins> m_extents;
 };

@@ -129,18 +129,40 @@ bool available()
 
 namespace {
 
-// Where on the screen the window's client area, or with outer its outermost ancestor below the
-// root (the window manager's frame), stands.
+// The frame's extents in the server's pixels, as _NET_FRAME_EXTENTS has them.
+struct Extents
+{
+    uint32_t left, right, top, bottom;
+};
+
+std::optional<Extents> extentsProperty(xcb_connection_t *c, xcb_window_t w)
+{
+    const xcb_atom_t property = internAtom(c, "_NET_FRAME_EXTENTS");
+    if (property == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto cookie = xcb_get_property(c, 0, w, property, XCB_ATOM_CARDINAL, 0, 4);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL ||
+        xcb_get_property_value_length(reply.get()) != int(4 * sizeof(uint32_t)))
+        return std::nullopt;
+    const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    return Extents{data[0], data[1], data[2], data[3]};
+}
+
+// Where on the screen the window's client area, or with outer the frame as drawn, stands.
 std::optional<QPoint> rootPosition(const QWindow *window, bool outer)
 {
     xcb_connection_t *c = connection();
-    xcb_window_t w = nativeId(window);
-    if (!c || w == XCB_WINDOW_NONE)
+    const xcb_window_t client = nativeId(window);
+    if (!c || client == XCB_WINDOW_NONE)
         return std::nullopt;
     const xcb_window_t root = rootOf(c);
     if (root == XCB_WINDOW_NONE)
         return std::nullopt;
-    // Window managers reparent a client once or twice; a few levels are plenty.
+    // The outermost ancestor below the root: the window manager's frame window, or the client
+    // itself while nothing frames it. Window managers reparent a client once or twice; a few
+    // levels are plenty.
+    xcb_window_t w = client;
     for (int level = 0; outer && level < 8; ++level) {
         Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
         if (!tree)
@@ -149,10 +171,21 @@ std::optional<QPoint> rootPosition(const QWindow *window, bool outer)
             break;
         w = tree->parent;
     }
+    // A framed client with announced extents: its own corner less the visible frame's. The
+    // extents of an unframed window are at most left over from its last frame.
+    std::optional<Extents> extents;
+    if (w != client) {
+        extents = extentsProperty(c, client);
+        if (extents)
+            w = client;
+    }
     Reply<xcb_translate_coordinates_reply_t> reply(
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr));
     if (!reply)
         return std::nullopt;
+    if (extents)
+        return toLogical(window, reply->dst_x - int(extents->left),
+                         reply->dst_y - int(extents->top));
     return toLogical(window, reply->dst_x, reply->dst_y);
 }
 
@@ -166,6 +199,65 @@ std::optional<QPoint> clientRootPosition(const QWindow *window)
 std::optional<QPoint> frameRootPosition(const QWindow *window)
 {
     return rootPosition(window, true);
+}
+
+namespace {
+
+QMargins toLogical(const QWindow *window, const Extents &extents)
+{
+    const qreal ratio = window->devicePixelRatio();
+    return QMargins(qRound(extents.left / ratio), qRound(extents.top / ratio),
+                    qRound(extents.right / ratio), qRound(extents.bottom / ratio));
+}
+
+bool isFramed(xcb_connection_t *c, xcb_window_t w)
+{
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    return tree && tree->parent != tree->root && tree->parent != XCB_WINDOW_NONE;
+}
+
+} // namespace
+
+std::optional<QMargins> frameExtents(const QWindow *window)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = nativeId(window);
+    if (!c || w == XCB_WINDOW_NONE || !isFramed(c, w))
+        return std::nullopt;
+    const std::optional<Extents> extents = extentsProperty(c, w);
+    if (!extents)
+        return std::nullopt;
+    return toLogical(window, *extents);
+}
+
+std::optional<QMargins> requestFrameExtents(const QWindow *window, int timeoutMs)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = nativeId(window);
+    const xcb_atom_t property = c ? internAtom(c, "_NET_FRAME_EXTENTS") : xcb_atom_t(XCB_ATOM_NONE);
+    if (property == XCB_ATOM_NONE || w == XCB_WINDOW_NONE)
+        return std::nullopt;
+    // What a last frame left behind goes first, so that only the answer is read. EWMH: the
+    // window manager sets the property to what it would give the window, and says nothing if it
+    // does not know the request.
+    xcb_delete_property(c, w, property);
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof(message));
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(c, 0, rootOf(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+    const QDeadlineTimer deadline(timeoutMs);
+    std::optional<Extents> extents;
+    while (!(extents = extentsProperty(c, w)) && !deadline.hasExpired())
+        QThread::usleep(500);
+    if (!extents)
+        return std::nullopt;
+    return toLogical(window, *extents);
 }
 
 bool waitForClientPosition(const QWindow *window, const QPoint &position, int timeoutMs)

@@ -3,6 +3,7 @@
 // and the one window manager hint that Qt has no word for.
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <optional>
 
@@ -23,16 +24,30 @@ bool available();
 // Qt's own idea of the position can be stale.
 std::optional<QPoint> clientRootPosition(const QWindow *window);
 
+// Where the window's outer corner stands on the screen, asked of the server: the corner of the
+// frame as the window manager draws it. Where the window manager announces the frame's extents
+// (_NET_FRAME_EXTENTS) that is the client's corner less the left and top extents, since the
+// frame window of metacity and mutter reaches further, by invisible resize borders; without
+// them it is the corner of the window manager's frame window (the ancestor that is a child of
+// the root window), or the client's own corner when nothing frames it. Qt's frame margins are
+// recomputed lazily after the window manager changes a frame, so its own pos() of a framed
+// window can briefly be the client's corner.
+std::optional<QPoint> frameRootPosition(const QWindow *window);
+
+// The frame's extents round the window's client area while the window manager frames it, as
+// it announces them (_NET_FRAME_EXTENTS). Nothing for a window out of its frame: a window
+// manager takes a hidden window out of its frame and may leave the property behind, emptied
+// (openbox leaves zeros).
+std::optional<QMargins> frameExtents(const QWindow *window);
+
+// The extents the window manager says it would give the window if it framed it now, asked with
+// _NET_REQUEST_FRAME_EXTENTS, for a window that is not on the screen; the window manager is
+// given up to timeoutMs to answer. Nothing when no answer comes.
+std::optional<QMargins> requestFrameExtents(const QWindow *window, int timeoutMs);
+
 // Waits until the server has the window's client area at the given place, which happens once
 // the window manager has carried out a move that the program asked for. False when that does
 // not happen within the time, for instance because the window manager chose another place.
-// Where the window's outer corner stands on the screen, asked of the server: the corner of the
-// window manager's frame around it (the ancestor that is a child of the root window), or the
-// client's own corner when nothing frames it. Qt's frame margins are recomputed lazily after the
-// window manager changes a frame, so its own pos() of a framed window can briefly be the
-// client's corner.
-std::optional<QPoint> frameRootPosition(const QWindow *window);
-
 bool waitForClientPosition(const QWindow *window, const QPoint &position, int timeoutMs);
 
 // Asks the window manager to keep the window out of the task bar and the pager

@@ -5,6 +5,7 @@ otherwise), the program copied into a fresh directory, the tools a person's hand
 
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -84,12 +85,14 @@ class FakedClock:
 
 
 class Desktop:
-    """One Xvfb display with a window manager running on it: openbox, metacity or xfwm4."""
+    """One X display with a window manager running on it: Xvfb with openbox, metacity, xfwm4 or
+    mutter, or mutter's XWayland."""
 
     # How each window manager starts. Session management is off, as no session manager runs;
     # {ready} is a file that openbox makes once it manages windows. xfwm4 and mutter read their
-    # settings through D-Bus services, so they have a session bus of their own; neither is in
-    # the set-up's packages, as no suite runs under them: they are for trying a case by hand.
+    # settings through D-Bus services, so they have a session bus of their own. No suite runs
+    # under xfwm4 or mutter on Xvfb: they are for trying a case by hand, and xfwm4 is not among
+    # the set-up's packages.
     WINDOW_MANAGERS = {
         "openbox": ["openbox", "--sm-disable", "--startup", "touch {ready}"],
         "metacity": ["metacity", "--sm-disable"],
@@ -97,18 +100,48 @@ class Desktop:
         "mutter": ["dbus-run-session", "--", "mutter", "--x11", "--sm-disable"],
     }
 
-    def __init__(self, width=1280, height=800, wm=None):
+    # mutter as a Wayland compositor without a screen of its own, with its XWayland as the X
+    # server: the clock is an X client there as under GNOME on Wayland.
+    XWAYLAND = "mutter-xwayland"
+
+    def __init__(self, width=1280, height=800, wm=None, monitors=None):
+        """monitors, for mutter-xwayland only: the sizes of its virtual monitors, side by side
+        from the left, the first the primary; one of width by height unless told."""
         self.wm = wm or WINDOW_MANAGER
-        if self.wm not in self.WINDOW_MANAGERS:
+        if self.wm not in self.WINDOW_MANAGERS and self.wm != self.XWAYLAND:
             raise ValueError(f"unknown window manager {self.wm!r}")
+        if monitors is not None and self.wm != self.XWAYLAND:
+            raise ValueError("only mutter-xwayland has more than one monitor")
         self.width, self.height = width, height
         self.tmp = tempfile.mkdtemp(prefix="zozeduv-e2e-")
         self.runtime = os.path.join(self.tmp, "runtime")
         os.mkdir(self.runtime, 0o700)
+        self.env = dict(os.environ)
+        for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER", "DISPLAY",
+                    "XAUTHORITY"):
+            self.env.pop(key, None)
+        self.env.update({"XDG_RUNTIME_DIR": self.runtime,
+                         "LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8",
+                         "HOME": self.tmp})
+        self.programs = []
+        self.xvfb = None
+        self.window_manager = None
+        try:
+            if self.wm == self.XWAYLAND:
+                self._start_xwayland(monitors or [(width, height)])
+            else:
+                self._start_xvfb()
+                self._start_window_manager()
+        except BaseException:
+            # No tearDown follows a failed setUp: the X server and the window manager go here.
+            self.stop()
+            raise
+
+    def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-dpi", "96"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-dpi", "96"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -119,30 +152,41 @@ class Desktop:
                     break
                 number += chunk
         self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ)
-        for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER"):
-            self.env.pop(key, None)
-        self.env.update({"DISPLAY": self.display, "XDG_RUNTIME_DIR": self.runtime,
-                         "LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8",
-                         "HOME": self.tmp})
-        self.programs = []
-        self.window_manager = None
-        try:
-            self._start_window_manager()
-        except BaseException:
-            # No tearDown follows a failed setUp: the X server and the window manager go here.
-            self.stop()
-            raise
+        self.env["DISPLAY"] = self.display
+
+    def _start_xwayland(self, monitors):
+        # mutter says which X display its XWayland has, and leaves the key to it in the
+        # runtime directory; XWayland itself starts at the first X client.
+        args = ["dbus-run-session", "--", "mutter", "--headless", "--wayland", "--sm-disable"]
+        for width, height in monitors:
+            args += ["--virtual-monitor", f"{width}x{height}"]
+        self._launch_window_manager(args)
+
+        def display():
+            with open(self.window_manager_log, "rb") as f:
+                found = re.search(rb"Using public X11 display (:\d+)", f.read())
+            keys = glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*"))
+            self._check_window_manager()
+            return found and keys and (found.group(1).decode(), keys[0])
+        self.display, key = wait_for(display, timeout=60, what="mutter's X display")
+        self.env.update({"DISPLAY": self.display, "XAUTHORITY": key})
+        wait_for(self._wm_ready, timeout=60, what=self.wm)
 
     def _start_window_manager(self):
         # A window mapped before the window manager manages windows can be left unmanaged, so
         # the tests wait for it: openbox runs its --startup command then; the others are ready
         # once their check window names them on the root window.
         ready = os.path.join(self.tmp, "wm-ready")
-        args = [a.format(ready=ready) for a in self.WINDOW_MANAGERS[self.wm]]
+        self._launch_window_manager([a.format(ready=ready) for a in self.WINDOW_MANAGERS[self.wm]])
+        needs_file = self.wm == "openbox"
+        wait_for(lambda: (not needs_file or os.path.exists(ready)) and self._wm_ready(),
+                 timeout=60, what=self.wm)
+
+    def _launch_window_manager(self, args):
         env = dict(self.env)
-        # metacity's settings (GSettings) are the defaults, kept in memory: nothing is written
-        # into the tests' home directory, and metacity needs no session bus for them.
+        # metacity's and mutter's settings (GSettings) are the defaults, kept in memory:
+        # nothing is written into the tests' home directory, and metacity needs no session bus
+        # for them.
         env["GSETTINGS_BACKEND"] = "memory"
         self.window_manager_log = os.path.join(self.tmp, "window-manager.log")
         with open(self.window_manager_log, "wb") as log:
@@ -151,16 +195,16 @@ class Desktop:
                                                    stderr=subprocess.STDOUT,
                                                    stdin=subprocess.DEVNULL,
                                                    start_new_session=True)
-        needs_file = self.wm == "openbox"
-        wait_for(lambda: (not needs_file or os.path.exists(ready)) and self._wm_ready(),
-                 timeout=60, what=self.wm)
 
-    def _wm_ready(self):
+    def _check_window_manager(self):
         if self.window_manager.poll() is not None:
             with open(self.window_manager_log, "rb") as f:
                 said = f.read()[-2000:].decode(errors="replace")
             raise AssertionError(f"{self.wm} ended at start: exit "
                                  f"{self.window_manager.returncode}: {said}")
+
+    def _wm_ready(self):
+        self._check_window_manager()
         check = self.x.property(self.x.root, "_NET_SUPPORTING_WM_CHECK")
         return bool(check and check[0] and self.x.text(check[0], "_NET_WM_NAME"))
 
@@ -347,7 +391,7 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 os.killpg(self.window_manager.pid, signal.SIGKILL)
                 self.window_manager.wait()
-        if self.xvfb.poll() is None:
+        if self.xvfb is not None and self.xvfb.poll() is None:
             self.xvfb.send_signal(signal.SIGTERM)
             try:
                 self.xvfb.wait(timeout=60)

@@ -356,7 +356,9 @@ class WindowsTest(unittest.TestCase):
         bar = self.wait_shown(COMPACT)
         wait_for(lambda: self.desktop.geometry(bar)[:2] == (50, 40), what="bar at 50,40")
         self.assertEqual(self.desktop.frame(bar), (50, 40))
-        self.assertEqual(self.desktop.frame_extents(bar), (0, 0, 0, 0))
+        # openbox frames it with no border; metacity does not frame it at all, and announces
+        # no extents.
+        self.assertIn(self.desktop.x.frame_extents(bar), ((0, 0, 0, 0), None))
         self.assertIn((32, 32), self.desktop.x.icon_sizes(bar))
         # Started in compact mode, it stays out of the task bar from the first show.
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.state(bar))
