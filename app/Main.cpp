@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSessionManager>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -42,6 +43,12 @@ bool choosePlatform()
 
 int Main(int argc, char *argv[])
 {
+    // Pipes and sockets close under a desktop program: stderr piped into a pager that quit, a
+    // sound server or a recording pipe that went away. A write to one then fails with EPIPE,
+    // which every writer here copes with, instead of ending the clock before it could save.
+    // Programs that the clock starts get the default action back.
+    ::signal(SIGPIPE, SIG_IGN);
+
     SingleInstance instance;
     switch (instance.acquire()) {
     case SingleInstance::Result::Acquired:

@@ -398,7 +398,12 @@ void DesktopWindows::showWriteError()
 
 void DesktopWindows::endProcess()
 {
-    std::fflush(nullptr);
+    // The program's own streams only: fflush(nullptr) would also wait for the lock of every
+    // other open stream, such as the file of a sound output whose writer hangs in a write that
+    // does not return. _exit then ends every thread, however stuck, without running any
+    // library's teardown.
+    std::fflush(stdout);
+    std::fflush(stderr);
     ::_exit(0);
 }
 

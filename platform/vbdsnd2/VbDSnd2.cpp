@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The VbDSnd2 routines on OpenAL Soft: one shared device, one buffer and one source per clip.
+// The VbDSnd2 routines on OpenAL Soft: one shared device worked by a thread of the library's own,
+// one buffer and one source per clip.
 #include "vbdsnd2.h"
 
 #include "WavImage.h"
@@ -8,27 +9,49 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <AL/efx.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
 
 // How long the device stays open after the last dsQuit. A ringing alarm quits and opens again
 // every second, the chime's release follows its start by a second, and a preview is pressed
 // again soon: all of them find the device open and mixing, instead of paying for the opening
 // (the back end's threads, the context's voices) and waiting for its first update each time.
 constexpr auto Linger = std::chrono::seconds(3);
+
+// OpenAL is worked by one device thread of the library's own, never by the caller's thread: a
+// sound output that stops taking sound (a sound server that hangs, a pipe nobody reads) leaves
+// OpenAL's mixer in a write that does not return, and closing that device then waits for the
+// mixer while holding the lock that every other OpenAL call takes. The caller, the program's one
+// thread, waits for the device thread only this long; a call it has not answered by then is
+// given up, and until the device thread is free again the library has no device to offer, so
+// each dsInit2 gives 0 (the program beeps instead) and the program's clock runs on.
+constexpr auto OpenWait = std::chrono::milliseconds(1000);
+constexpr auto CallWait = std::chrono::milliseconds(500);
+// A closing is done on a thread of its own, which the device thread waits for this long before
+// it leaves the closing to itself.
+constexpr auto CloseWait = std::chrono::milliseconds(1000);
+// A clip still playing this long after its length shows an output that no longer takes sound:
+// the mixer stopped, so the clip never ends. It is reported ended and the device is given up.
+constexpr auto StallGrace = std::chrono::milliseconds(1000);
 
 // The clips are mono at 11025 samples per second, and at most a few play at once. A
 // configured frequency still wins, and OpenAL treats the rest as hints: the shorter mixing
@@ -69,8 +92,32 @@ struct ContextDestroyer
     }
 };
 
+using DevicePtr = std::unique_ptr<ALCdevice, DeviceCloser>;
+using ContextPtr = std::unique_ptr<ALCcontext, ContextDestroyer>;
+
+// A clip's samples as the caller's image held them, copied so that the image may go at once.
+struct Samples
+{
+    std::vector<unsigned char> bytes; // unsigned 8-bit mono
+    int32_t rate = 0;
+};
+
+// The samples of an image the library accepts; null for a damaged or unsupported one.
+std::shared_ptr<const Samples> samplesOf(const VbByteArray &image)
+{
+    const std::optional<vbdsnd2::WavClip> wav = vbdsnd2::parseWavImage(image.data, image.length);
+    if (!wav || wav->sampleCount == 0 ||
+        wav->sampleCount > static_cast<std::size_t>(std::numeric_limits<ALsizei>::max()))
+        return nullptr;
+    auto samples = std::make_shared<Samples>();
+    samples->bytes.assign(wav->samples, wav->samples + wav->sampleCount);
+    samples->rate = wav->sampleRate;
+    return samples;
+}
+
 // One clip copied into OpenAL. A clip whose image was refused, or that OpenAL could not take,
-// is silent: it exists so that its handle behaves like any other, but never plays.
+// is silent: it exists so that its handle behaves like any other, but never plays. Used on the
+// device thread only.
 class Clip
 {
 public:
@@ -79,16 +126,6 @@ public:
     Clip &operator=(const Clip &) = delete;
     ~Clip() { release(); }
 
-    static std::unique_ptr<Clip> fromImage(const VbByteArray &image)
-    {
-        auto clip = std::make_unique<Clip>();
-        const std::optional<vbdsnd2::WavClip> wav =
-            vbdsnd2::parseWavImage(image.data, image.length);
-        if (wav && wav->sampleCount > 0)
-            clip->load(*wav);
-        return clip;
-    }
-
     bool play()
     {
         if (!m_audible)
@@ -96,31 +133,36 @@ public:
         // Playing a clip that still plays starts it over, as a second press of the preview
         // should sound.
         alSourcePlay(m_source);
-        return alGetError() == AL_NO_ERROR;
+        if (alGetError() != AL_NO_ERROR)
+            return false;
+        m_startedAt = SteadyClock::now();
+        return true;
     }
 
-    bool isPlaying() const
+    // Whether the clip still plays; `stalled` when it plays on past its end (see StallGrace).
+    bool isPlaying(bool &stalled) const
     {
+        stalled = false;
         if (!m_audible)
             return false;
         ALint state = AL_STOPPED;
         alGetSourcei(m_source, AL_SOURCE_STATE, &state);
-        return state == AL_PLAYING;
+        if (state != AL_PLAYING)
+            return false;
+        stalled = SteadyClock::now() > m_startedAt + m_length + StallGrace;
+        return !stalled;
     }
 
-private:
-    void load(const vbdsnd2::WavClip &wav)
+    void load(const Samples &samples)
     {
-        if (wav.sampleCount > static_cast<std::size_t>(std::numeric_limits<ALsizei>::max()))
-            return;
         alGetError();
         alGenBuffers(1, &m_buffer);
         if (alGetError() != AL_NO_ERROR)
             return;
         m_hasBuffer = true;
         // Unsigned 8-bit mono is exactly what the WAV image holds, so the bytes go in as they are.
-        alBufferData(m_buffer, AL_FORMAT_MONO8, wav.samples, static_cast<ALsizei>(wav.sampleCount),
-                     wav.sampleRate);
+        alBufferData(m_buffer, AL_FORMAT_MONO8, samples.bytes.data(),
+                     static_cast<ALsizei>(samples.bytes.size()), samples.rate);
         if (alGetError() != AL_NO_ERROR)
             return;
         alGenSources(1, &m_source);
@@ -132,8 +174,11 @@ private:
         alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
         alSourcei(m_source, AL_BUFFER, static_cast<ALint>(m_buffer));
         m_audible = alGetError() == AL_NO_ERROR;
+        m_length = std::chrono::duration_cast<SteadyClock::duration>(
+            std::chrono::duration<double>(double(samples.bytes.size()) / samples.rate));
     }
 
+private:
     void release()
     {
         // A buffer still attached to a source cannot be deleted, so the source goes first.
@@ -152,134 +197,340 @@ private:
     bool m_hasBuffer = false;
     bool m_hasSource = false;
     bool m_audible = false;
+    SteadyClock::duration m_length{};
+    SteadyClock::time_point m_startedAt;
 };
+
+using Clips = std::map<int32_t, std::unique_ptr<Clip>>;
+
+// Makes this library's file stay loaded until the process ends. A thread left in OpenAL (a
+// closing that does not return) still runs the library's code when it comes back, so the file
+// must not be unmapped under it when the program lets the library go.
+void pinLibrary()
+{
+    static std::atomic<bool> pinned{false};
+    if (pinned.exchange(true))
+        return;
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void *>(&dsInit2), &info) != 0 && info.dli_fname != nullptr)
+        ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE); // never closed
+}
 
 // Everything the library keeps between calls. The library is open while references are held:
 // the hourly chime may hold it open while another playing opens and quits it. The device
-// itself stays open for a linger after the last reference has gone, and a closer thread,
-// which lives only while the device is open, closes it when the linger has passed.
+// itself stays open for a linger after the last reference has gone.
 //
-// The routines and the closer share the state under one lock; the public routines are called
-// from the program's one thread.
+// The device thread lives while the device is open and does all of OpenAL's work: it runs each
+// routine's call, one at a time, and closes the device when the linger has passed. The routines
+// (called from the program's one thread) and the device thread share the first fields under one
+// lock, which is never held during a call into OpenAL; the fields from m_device on belong to
+// the device thread.
 class LibraryState
 {
 public:
     LibraryState() = default;
     LibraryState(const LibraryState &) = delete;
     LibraryState &operator=(const LibraryState &) = delete;
-    // At exit (or when the library is unloaded): the closer ends and the device closes, so no
-    // thread of ours is left running into OpenAL's own teardown.
-    ~LibraryState()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_exiting = true;
-        }
-        m_wake.notify_all();
-        if (m_closer.joinable())
-            m_closer.join();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_clips.clear();
-        closeDevice();
-    }
 
-    std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
-
-    bool open()
+    int32_t open()
     {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!available(lock))
+            return 0;
         if (m_references > 0) {
             ++m_references;
-            return true;
+            return 1;
         }
-        if (!m_device && !openDevice())
-            return false;
-        m_references = 1;
-        // A closer waiting out the linger now waits until the library is quit again.
-        m_wake.notify_all();
-        return true;
+        const int32_t opened = call(lock, OpenWait, [this] { return ensureDevice() ? 1 : 0; });
+        if (opened != 0) {
+            m_references = 1;
+            // A device thread waiting out the linger now waits until the library is quit again.
+            m_wake.notify_all();
+        }
+        return opened;
     }
 
-    bool quit()
+    int32_t quit()
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_references == 0)
-            return false;
+            return 0;
         if (--m_references == 0) {
             // The contract of the last dsQuit: every clip still held is released; only the
             // device and its context stay, for the linger.
-            m_clips.clear();
-            m_lingerUntil = std::chrono::steady_clock::now() + Linger;
+            m_clearClips = true;
+            m_lingerUntil = SteadyClock::now() + Linger;
             m_wake.notify_all();
         }
-        return true;
+        return 1;
     }
 
-    bool isOpen() const { return m_references > 0; }
-
-    int32_t add(std::unique_ptr<Clip> clip)
+    int32_t create(std::shared_ptr<const Samples> samples)
     {
-        const int32_t handle = nextHandle();
-        m_clips.emplace(handle, std::move(clip));
-        return handle;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // Without a context there is nowhere to put the samples.
+        if (!available(lock) || m_references == 0)
+            return 0;
+        return call(lock, CallWait, [this, samples] {
+            auto clip = std::make_unique<Clip>();
+            if (samples && m_device)
+                clip->load(*samples);
+            const int32_t handle = nextHandle();
+            m_clips.emplace(handle, std::move(clip));
+            return handle;
+        });
     }
 
-    Clip *find(const int32_t *handle) const
+    int32_t play(const int32_t *handle)
+    {
+        return onClip(handle, [](Clip &clip) { return clip.play() ? 1 : 0; });
+    }
+
+    int32_t isPlaying(const int32_t *handle)
+    {
+        return onClip(handle, [this](Clip &clip) {
+            bool stalled = false;
+            const bool playing = clip.isPlaying(stalled);
+            if (stalled)
+                m_giveUp = true;
+            return playing ? 1 : 0;
+        });
+    }
+
+    int32_t release(const int32_t *handle)
     {
         if (handle == nullptr)
-            return nullptr;
-        const auto it = m_clips.find(*handle);
-        return it == m_clips.end() ? nullptr : it->second.get();
+            return 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!available(lock) || m_references == 0)
+            return 0;
+        const int32_t value = *handle;
+        return call(lock, CallWait, [this, value] { return m_clips.erase(value) > 0 ? 1 : 0; });
     }
 
-    bool release(const int32_t *handle)
+    // At exit, or when the library is unloaded: the device thread closes the device and ends.
+    // Gives true when nothing of the library's runs any more, so that its state may go.
+    bool shutdown()
     {
-        if (handle == nullptr)
-            return false;
-        return m_clips.erase(*handle) > 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_exiting = true;
+        m_wake.notify_all();
+        const bool ended = m_answer.wait_until(lock, SteadyClock::now() + CloseWait + CallWait,
+                                               [this] { return !m_threadRunning; });
+        const bool clean = ended && m_stuckClosings == 0;
+        lock.unlock();
+        if (ended) {
+            if (m_thread.joinable())
+                m_thread.join();
+        } else {
+            m_thread.detach(); // left in OpenAL; the process ends or the library stays loaded
+        }
+        return clean;
     }
 
 private:
-    bool openDevice()
+    // Whether the device thread is free to take a call: not still busy with one given up, and
+    // no closing of a device left running. Until then the library has no device to offer.
+    bool available(const std::unique_lock<std::mutex> &) const
     {
-        // The closer of an earlier opening has closed that device and is ending, if not gone.
-        if (m_closer.joinable())
-            m_closer.join();
-        std::unique_ptr<ALCdevice, DeviceCloser> device(alcOpenDevice(nullptr));
-        if (!device)
+        return !m_late && m_stuckClosings == 0 && !m_exiting;
+    }
+
+    template <typename Action> int32_t onClip(const int32_t *handle, Action action)
+    {
+        if (handle == nullptr)
+            return 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // The last dsQuit released every clip, so no handle reaches one while the library is
+        // closed.
+        if (!available(lock) || m_references == 0)
+            return 0;
+        const int32_t value = *handle;
+        return call(lock, CallWait, [this, value, action] {
+            const auto it = m_clips.find(value);
+            return it == m_clips.end() ? 0 : action(*it->second);
+        });
+    }
+
+    // Has the device thread run `job` and gives its result, or 0 when it did not answer within
+    // `wait`; the call is then given up, and the library unavailable until it has been run.
+    int32_t call(std::unique_lock<std::mutex> &lock, SteadyClock::duration wait,
+                 std::function<int32_t()> job)
+    {
+        if (!startThread())
+            return 0;
+        m_job = std::move(job);
+        const uint64_t ticket = ++m_posted;
+        m_wake.notify_all();
+        if (m_answer.wait_until(lock, SteadyClock::now() + wait,
+                                [this, ticket] { return m_answered == ticket; }))
+            return m_result;
+        m_late = true;
+        lock.unlock();
+        pinLibrary();
+        lock.lock();
+        return 0;
+    }
+
+    bool startThread()
+    {
+        if (m_threadRunning)
+            return true;
+        // A device thread that has said it ends has nothing left to do but return.
+        if (m_thread.joinable())
+            m_thread.join();
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
             return false;
-        std::unique_ptr<ALCcontext, ContextDestroyer> context(
-            alcCreateContext(device.get(), ContextAttributes));
-        if (!context || alcMakeContextCurrent(context.get()) != ALC_TRUE)
-            return false;
-        m_device = std::move(device);
-        m_context = std::move(context);
-        m_closer = std::thread([this] { closeAfterLinger(); });
+        }
+        m_threadRunning = true;
         return true;
     }
 
-    void closeDevice()
-    {
-        // Clips hold OpenAL names, which must go while their context is still current; by the
-        // time the device closes none are left.
-        m_clips.clear();
-        m_context.reset();
-        m_device.reset();
-    }
-
-    // The closer thread: waits while the library is open, waits out the linger once it is
-    // quit, and closes the device when the linger passes without a new dsInit2.
-    void closeAfterLinger()
+    // The device thread: releases the clips after the last dsQuit, runs the routines' calls,
+    // closes the device once the linger has passed without a new dsInit2 (or the device was
+    // given up, or the library goes), and ends when the device is closed and nothing holds it.
+    void run()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_exiting) {
-            if (m_references > 0) {
-                m_wake.wait(lock);
-            } else if (std::chrono::steady_clock::now() < m_lingerUntil) {
-                m_wake.wait_until(lock, m_lingerUntil);
-            } else {
+        for (;;) {
+            if (m_clearClips) {
+                m_clearClips = false;
+                Clips clips = std::move(m_clips);
+                m_clips.clear();
+                lock.unlock();
+                clips.clear();
+                lock.lock();
+                continue;
+            }
+            if (m_answered != m_posted) {
+                const std::function<int32_t()> job = std::move(m_job);
+                const uint64_t ticket = m_posted;
+                lock.unlock();
+                const int32_t result = job();
+                lock.lock();
+                m_result = result;
+                m_answered = ticket;
+                m_late = false;
+                m_answer.notify_all();
+                continue;
+            }
+            const bool lingered = m_references == 0 && SteadyClock::now() >= m_lingerUntil;
+            if (m_device && (m_exiting || m_giveUp || lingered)) {
+                lock.unlock();
                 closeDevice();
+                lock.lock();
+                continue;
+            }
+            if (!m_device && (m_references == 0 || m_exiting)) {
+                m_threadRunning = false;
+                m_answer.notify_all();
                 return;
             }
+            if (m_references > 0 || !m_device)
+                m_wake.wait(lock);
+            else
+                m_wake.wait_until(lock, m_lingerUntil);
         }
+    }
+
+    // On the device thread: the device open and taking sound, opened anew when its output went
+    // away (a server that quit, a pipe closed by its reader). It lingers from now on, so that
+    // it stays open until the caller has taken its reference.
+    bool ensureDevice()
+    {
+        if (m_device && !connected())
+            closeDevice();
+        if (!m_device) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stuckClosings > 0)
+                    return false;
+            }
+            if (!openDevice())
+                return false;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lingerUntil = SteadyClock::now() + Linger;
+        return true;
+    }
+
+    bool connected() const
+    {
+        ALCint connected = ALC_TRUE;
+        if (m_canTellDisconnect)
+            alcGetIntegerv(m_device.get(), ALC_CONNECTED, 1, &connected);
+        return connected != ALC_FALSE;
+    }
+
+    bool openDevice()
+    {
+        DevicePtr device(alcOpenDevice(nullptr));
+        if (!device)
+            return false;
+        ContextPtr context(alcCreateContext(device.get(), ContextAttributes));
+        if (!context || alcMakeContextCurrent(context.get()) != ALC_TRUE)
+            return false;
+        m_canTellDisconnect =
+            alcIsExtensionPresent(device.get(), "ALC_EXT_disconnect") != ALC_FALSE;
+        m_device = std::move(device);
+        m_context = std::move(context);
+        return true;
+    }
+
+    // On the device thread: closes the device on a thread of its own and waits for it, so that
+    // a closing which does not return leaves the device thread free; the library then has no
+    // device to offer until that closing has come back.
+    void closeDevice()
+    {
+        struct Closing
+        {
+            Clips clips;
+            ContextPtr context;
+            DevicePtr device;
+            bool done = false;
+            bool abandoned = false;
+        };
+        auto closing = std::make_shared<Closing>();
+        // Clips hold OpenAL names, which must go while their context is still current.
+        closing->clips = std::move(m_clips);
+        m_clips.clear();
+        closing->context = std::move(m_context);
+        closing->device = std::move(m_device);
+        m_giveUp = false;
+        const auto close = [this, closing] {
+            closing->clips.clear();
+            closing->context.reset();
+            closing->device.reset();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            closing->done = true;
+            if (closing->abandoned)
+                --m_stuckClosings;
+            m_answer.notify_all();
+        };
+        std::thread closer;
+        try {
+            closer = std::thread(close);
+        } catch (const std::system_error &) {
+            close();
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_answer.wait_until(lock, SteadyClock::now() + CloseWait,
+                                [&closing] { return closing->done; })) {
+            lock.unlock();
+            closer.join();
+            return;
+        }
+        closing->abandoned = true;
+        ++m_stuckClosings;
+        // While the library is being unloaded the loader's lock is held, and it is too late.
+        const bool exiting = m_exiting;
+        lock.unlock();
+        closer.detach();
+        if (!exiting)
+            pinLibrary();
     }
 
     int32_t nextHandle()
@@ -294,14 +545,25 @@ private:
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::thread m_closer;
+    std::condition_variable m_wake;   // to the device thread
+    std::condition_variable m_answer; // from it, and from closings
+    std::thread m_thread;
+    bool m_threadRunning = false;
     bool m_exiting = false;
-    std::chrono::steady_clock::time_point m_lingerUntil;
     int m_references = 0;
-    std::unique_ptr<ALCdevice, DeviceCloser> m_device;
-    std::unique_ptr<ALCcontext, ContextDestroyer> m_context;
-    std::map<int32_t, std::unique_ptr<Clip>> m_clips;
+    SteadyClock::time_point m_lingerUntil;
+    bool m_clearClips = false;
+    std::function<int32_t()> m_job;
+    uint64_t m_posted = 0;
+    uint64_t m_answered = 0;
+    int32_t m_result = 0;
+    bool m_late = false;
+    int m_stuckClosings = 0;
+    DevicePtr m_device;
+    ContextPtr m_context;
+    bool m_canTellDisconnect = false;
+    bool m_giveUp = false;
+    Clips m_clips;
     int32_t m_lastHandle = 0;
 };
 
@@ -347,16 +609,32 @@ private:
     SetHandler m_setHandler = nullptr;
 };
 
-void quietenSoundBackEnds()
+// At exit, or when the library is unloaded: ends the device thread, and lets the state go when
+// nothing of the library's runs any more.
+class LibraryEnd
 {
-    // Made before the library's state, so undone after it, when the device is closed.
-    static const QuietBackEnds quiet;
-}
+public:
+    explicit LibraryEnd(LibraryState *state) : m_state(state) {}
+    LibraryEnd(const LibraryEnd &) = delete;
+    LibraryEnd &operator=(const LibraryEnd &) = delete;
+    ~LibraryEnd()
+    {
+        if (m_state->shutdown())
+            delete m_state;
+    }
+
+private:
+    LibraryState *m_state;
+};
 
 LibraryState &libraryState()
 {
-    static LibraryState state;
-    return state;
+    // Made before the library's state, so undone after it, when the device is closed.
+    static const QuietBackEnds quiet;
+    // Not a static object itself: a closing left to itself may still use it at exit.
+    static LibraryState *const state = new LibraryState;
+    static const LibraryEnd end(state);
+    return *state;
 }
 
 } // namespace
@@ -365,10 +643,7 @@ extern "C" {
 
 int32_t dsInit2(int32_t /*windowHandle*/, int32_t /*flags*/)
 {
-    quietenSoundBackEnds();
-    LibraryState &state = libraryState();
-    const auto lock = state.lock();
-    return state.open() ? 1 : 0;
+    return libraryState().open();
 }
 
 int32_t dsSetGlobalFocus(int32_t /*on*/)
@@ -378,42 +653,29 @@ int32_t dsSetGlobalFocus(int32_t /*on*/)
 
 int32_t dsCreateRes(VbByteArray *resource, int16_t /*flags*/)
 {
-    LibraryState &state = libraryState();
-    const auto lock = state.lock();
-    // Without a context there is nowhere to put the samples.
-    if (resource == nullptr || !state.isOpen())
+    if (resource == nullptr)
         return 0;
-    return state.add(Clip::fromImage(*resource));
+    return libraryState().create(samplesOf(*resource));
 }
 
 int32_t dsPlay(int32_t *buffer)
 {
-    LibraryState &state = libraryState();
-    const auto lock = state.lock();
-    Clip *clip = state.find(buffer);
-    return clip != nullptr && clip->play() ? 1 : 0;
+    return libraryState().play(buffer);
 }
 
 int32_t dsIsPlaying(int32_t *buffer)
 {
-    LibraryState &state = libraryState();
-    const auto lock = state.lock();
-    const Clip *clip = state.find(buffer);
-    return clip != nullptr && clip->isPlaying() ? 1 : 0;
+    return libraryState().isPlaying(buffer);
 }
 
 int32_t dsFree(int32_t *buffer)
 {
-    LibraryState &state = libraryState();
-    const auto lock = state.lock();
-    return state.release(buffer) ? 1 : 0;
+    return libraryState().release(buffer);
 }
 
 int32_t dsQuit(void)
 {
-    LibraryState &state = libraryState();
-    const auto lock = state.lock();
-    return state.quit() ? 1 : 0;
+    return libraryState().quit();
 }
 
 } // extern "C"

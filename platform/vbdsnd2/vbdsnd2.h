@@ -21,10 +21,17 @@ typedef struct VbByteArray
     int32_t length;
 } VbByteArray;
 
+/* None of the routines waits for the sound device for long: OpenAL is worked by a thread of the
+ * library's own, which a routine waits for at most a second. An output that stops taking sound
+ * (a clip that plays on far past its length, a call not answered in time, a closing that does
+ * not return) is given up, and until OpenAL is free again dsInit2 gives 0. A thread left in
+ * OpenAL keeps the library's file loaded until the process ends. */
+
 /* Opens the library: takes one more reference when it is already open, else opens the sound
- * device, or takes over the one still kept open from the last opening (see dsQuit). The window
- * handle and flags are accepted for the callers' sake and unused on Linux. Returns nonzero when
- * the library is open, 0 when the device could not be opened (nothing to undo then). */
+ * device, or takes over the one still kept open from the last opening (see dsQuit), opening it
+ * anew when its output went away. The window handle and flags are accepted for the callers'
+ * sake and unused on Linux. Returns nonzero when the library is open, 0 when the device could
+ * not be opened or was given up (nothing to undo then). */
 VBDSND2_API int32_t dsInit2(int32_t windowHandle, int32_t flags);
 
 /* Keeps sound audible while the window is inactive (-1 means on). Linux never mutes a
@@ -40,7 +47,8 @@ VBDSND2_API int32_t dsCreateRes(VbByteArray *resource, int16_t flags);
  * 0 otherwise (unknown handle, silent clip). */
 VBDSND2_API int32_t dsPlay(int32_t *buffer);
 
-/* Nonzero while the clip still plays; 0 for a finished, silent or unknown handle. */
+/* Nonzero while the clip still plays; 0 for a finished, silent or unknown handle, and for a
+ * clip that plays on a second past its length (its output is then given up). */
 VBDSND2_API int32_t dsIsPlaying(int32_t *buffer);
 
 /* Stops and releases the clip. The handle stays in *buffer and is never given out again, so a
