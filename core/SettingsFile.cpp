@@ -310,6 +310,19 @@ Replaced replaceByRename(const QByteArray &target, const QByteArray &bytes, cons
     return Replaced::Done;
 }
 
+// Makes room on the disk for the longer content before any old byte is overwritten. Where the
+// file system cannot reserve blocks, the new tail is written past the old end instead: the
+// reader stops after the sixteenth field, so behind a file that ends in a line end, as every
+// file the clock writes does, it never reaches the tail.
+bool reserve(int fd, off_t oldSize, const QByteArray &bytes)
+{
+    if (::fallocate(fd, 0, 0, off_t(bytes.size())) == 0)
+        return ::fsync(fd) == 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    return writeAll(fd, bytes.mid(qsizetype(oldSize)), oldSize) && ::fsync(fd) == 0;
+}
+
 // Where no new file can be made beside it (a directory the user may not write), the file is
 // rewritten in place. It is never truncated first: the whole new content goes over the start
 // of the old one, then the file is cut to its length. A process killed part way leaves the
@@ -324,14 +337,11 @@ bool rewriteInPlace(const QByteArray &target, const QByteArray &bytes)
     };
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    if (bytes.size() > st.st_size) {
-        // posix_fallocate writes zeros past the end where the file system cannot reserve
-        // blocks; a failure part way gives the file back its old length.
-        if (::posix_fallocate(fd.get(), 0, off_t(bytes.size())) != 0 || ::fsync(fd.get()) != 0) {
-            if (::ftruncate(fd.get(), st.st_size) == 0)
-                ::fsync(fd.get());
-            return false;
-        }
+    if (bytes.size() > st.st_size && !reserve(fd.get(), st.st_size, bytes)) {
+        // Whatever part of the reservation was made goes again: the old bytes stay as they were.
+        if (::ftruncate(fd.get(), st.st_size) == 0)
+            ::fsync(fd.get());
+        return false;
     }
     const bool written = writeAll(fd.get(), bytes, 0) && ::ftruncate(fd.get(), bytes.size()) == 0 &&
                          ::fsync(fd.get()) == 0;

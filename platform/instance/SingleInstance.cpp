@@ -7,7 +7,6 @@
 #include "platform/files/TrustedDirectory.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -34,13 +33,6 @@ bool isPrivateDirectory(const QByteArray &path, QString *why, mode_t refused = S
     return TrustedDirectory::meetsRules(path, rules, why);
 }
 
-// An absolute directory from the environment, or nothing.
-QByteArray absoluteFromEnvironment(const char *name)
-{
-    const QByteArray value = qgetenv(name);
-    return value.startsWith('/') ? value : QByteArray();
-}
-
 } // namespace
 
 SingleInstance::SingleInstance() = default;
@@ -53,20 +45,31 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::lockDirectory(QString *whyNot)
 {
+    return lockDirectoryUnder(QByteArrayLiteral("/run/user"), QByteArrayLiteral("/tmp"), whyNot);
+}
+
+QString SingleInstance::lockDirectoryUnder(const QByteArray &runtimeBase,
+                                           const QByteArray &temporaryBase, QString *whyNot)
+{
     QStringList reasons;
     QString why;
+    const QByteArray id = QByteArray::number(::geteuid());
 
-    const QByteArray runtime = absoluteFromEnvironment("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
+    // The session's runtime directory, when the system made one for the user. Nothing in the
+    // environment is asked: every start by the user, whatever it was given, finds the same lock.
+    const QByteArray runtime = runtimeBase + '/' + id;
+    struct stat st
+    {
+    };
+    if (::lstat(runtime.constData(), &st) == 0) {
         if (isPrivateDirectory(runtime, &why))
             return QFile::decodeName(runtime);
         reasons << QFile::decodeName(runtime) + QStringLiteral(": ") + why;
     }
 
     // The shared temporary directory holds a directory of the user's own, never the lock
-    // itself; one that someone else made first, or that others may write, is refused.
-    const QByteArray own =
-        QFile::encodeName(QDir::tempPath()) + "/zozeduv-" + QByteArray::number(::geteuid());
+    // itself; one that someone else made first, or that others may enter, is refused.
+    const QByteArray own = temporaryBase + "/zozeduv-" + id;
     if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
         reasons << QFile::decodeName(own) + QStringLiteral(": ") + reasonOf(errno);
     else if (isPrivateDirectory(own, &why, S_IRWXG | S_IRWXO))
@@ -74,21 +77,6 @@ QString SingleInstance::lockDirectory(QString *whyNot)
     else
         reasons << QFile::decodeName(own) + QStringLiteral(": ") + why;
 
-    QByteArray cache = absoluteFromEnvironment("XDG_CACHE_HOME");
-    if (cache.isEmpty()) {
-        const QByteArray home = absoluteFromEnvironment("HOME");
-        cache = home.isEmpty() ? QByteArray() : home + "/.cache";
-    }
-    if (cache.isEmpty()) {
-        reasons << QStringLiteral("no cache directory (HOME is not set)");
-    } else {
-        if (::mkdir(cache.constData(), 0700) != 0 && errno != EEXIST)
-            reasons << QFile::decodeName(cache) + QStringLiteral(": ") + reasonOf(errno);
-        else if (isPrivateDirectory(cache, &why))
-            return QFile::decodeName(cache);
-        else
-            reasons << QFile::decodeName(cache) + QStringLiteral(": ") + why;
-    }
     if (whyNot)
         *whyNot = reasons.join(QStringLiteral("; "));
     return QString();

@@ -3,6 +3,7 @@
 // holder dies.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class SingleInstance
@@ -24,11 +25,14 @@ public:
     // One line naming the lock's path and the reason, after Failed.
     QString error() const { return m_error; }
 
-    // The directory that holds the lock: $XDG_RUNTIME_DIR when it is a directory of the user's
-    // that nobody else may write; else <temporary directory>/zozeduv-<uid>, made 0700 and
-    // checked for its owner and mode; else the user's cache directory. Empty, with the reason
-    // in whyNot, when none of them will do.
+    // The directory that holds the lock, from the user id alone: /run/user/<uid> when it
+    // exists and is a directory of the user's that nobody else may write; else
+    // /tmp/zozeduv-<uid>, made 0700 and checked for its owner and mode. Empty, with the reason
+    // in whyNot, when neither will do.
     static QString lockDirectory(QString *whyNot = nullptr);
+    // The same choice below other directories than /run/user and /tmp.
+    static QString lockDirectoryUnder(const QByteArray &runtimeBase,
+                                      const QByteArray &temporaryBase, QString *whyNot = nullptr);
 
 private:
     int m_fd = -1;

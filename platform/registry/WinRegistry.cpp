@@ -5,8 +5,9 @@
 //   1. ZOZEDUV_REGISTRY set and not empty: that file, and only that file. If it is missing the
 //      registry is empty; nothing else is consulted, so a test or a user can pin the contents.
 //   2. $XDG_CONFIG_HOME/zozeduv/registry.reg if that file exists ($XDG_CONFIG_HOME when it is set
-//      to an absolute path, else ~/.config).
-//   3. /etc/zozeduv/registry.reg if that file exists.
+//      to an absolute path, else ~/.config); in a folder that someone else controls (see
+//      TrustedDirectory) the registry is empty instead.
+//   3. /etc/zozeduv/registry.reg if that file exists, under the same rule.
 //   4. Otherwise the registry is empty.
 // The file is read afresh at every RegOpenKeyExA (or once for all the calls that a
 // RegistrySnapshot spans), so an edit takes effect at the next lookup without restarting the

@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import time
 
+import lockplaces
 from xwindows import XWindows
 
 BUILD_DIR = os.environ.get("ZOZEDUV_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -226,19 +227,24 @@ class Desktop:
                 f.write(settings)
         return directory
 
-    def start(self, directory, extra_env=None, faketime=None):
+    def start(self, directory, extra_env=None, faketime=None, lock_places=None):
+        """lock_places: (runtime, place) for /run/user/<uid> and /tmp/zozeduv-<uid>; by default
+        the desktop's runtime folder and a folder of its own."""
         env = dict(self.env)
         # Without a configured sound back end the program beeps; tests that listen set one.
         env.setdefault("ALSOFT_DRIVERS", "null")
         if extra_env:
             env.update(extra_env)
-        args = [os.path.join(directory, "zozeduv")]
+        env = {key: value for key, value in env.items() if value is not None}  # None: unset
         clock = None
         if faketime:
             # The program's clock starts at that local time ("@YYYY-MM-DD HH:MM:SS").
             clock = FakedClock(directory, faketime)
             env.pop("FAKETIME", None)
             env.update(clock.env())
+        uid = os.geteuid()
+        runtime, place = lock_places or (self.runtime, lockplaces.temporary_place(self.tmp, uid))
+        args = lockplaces.wrap([os.path.join(directory, "zozeduv")], uid, runtime, place, env)
         log_path = os.path.join(directory, "program.log")
         with open(log_path, "wb") as log:
             process = subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT,

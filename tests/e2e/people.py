@@ -7,6 +7,8 @@ import shutil
 import subprocess
 import tempfile
 
+import lockplaces
+
 NOBODY = 65534
 
 
@@ -55,8 +57,12 @@ class Account:
         own(directory)
         return directory
 
-    def start(self, desktop, directory, args=(), env=None):
-        """The program as this user on the desktop, tracked so the desktop stops it."""
+    def uid(self):
+        return NOBODY if is_root() else os.geteuid()
+
+    def start(self, desktop, directory, args=(), env=None, lock_places=None):
+        """The program as this user on the desktop, tracked so the desktop stops it; lock_places
+        as Desktop.start takes it, by default this user's runtime folder and a folder of its own."""
         environment = dict(desktop.env)
         environment.update({"HOME": self.home, "XDG_RUNTIME_DIR": self.runtime,
                             "ALSOFT_DRIVERS": "null"})
@@ -64,8 +70,11 @@ class Account:
             environment.update(env)
         log_path = os.path.join(self.base, f"program-{len(desktop.programs)}.log")
         with open(log_path, "wb") as log:
-            process = subprocess.Popen(prefix() + [os.path.join(directory, "zozeduv"), *args],
-                                       env=environment, stdout=log, stderr=subprocess.STDOUT,
+            runtime, place = lock_places or (
+                self.runtime, lockplaces.temporary_place(self.base, self.uid()))
+            command = lockplaces.wrap(prefix() + [os.path.join(directory, "zozeduv"), *args],
+                                      self.uid(), runtime, place, environment)
+            process = subprocess.Popen(command, env=environment, stdout=log, stderr=subprocess.STDOUT,
                                        stdin=subprocess.DEVNULL)
         process.log_path = log_path
         desktop.programs.append(process)

@@ -16,6 +16,7 @@ import tempfile
 import time
 import unittest
 
+import lockplaces
 from desktop import BUILD_DIR, DEFAULT_FILE, Desktop, read, wait_for
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -142,6 +143,11 @@ class InstallTest(unittest.TestCase):
         full_env = dict(self.desktop.env, ALSOFT_DRIVERS="null")
         full_env.update(env or {})
         args = ([] if user is None else ORDINARY) + [program]
+        # The ordinary user's login session, if any, is the runtime folder the test gave it.
+        uid = os.geteuid() if user is None or os.geteuid() != 0 else 65534
+        runtime = self.desktop.runtime if user is None else full_env.get("XDG_RUNTIME_DIR")
+        args = lockplaces.wrap(args, uid, runtime, lockplaces.temporary_place(self.tmp, uid),
+                               full_env)
         log_path = os.path.join(log_dir or self.tmp, f"program-{len(self.desktop.programs)}.log")
         with open(log_path, "wb") as log:
             # From a folder every user may enter, as the source tree may not be.

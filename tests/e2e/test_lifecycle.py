@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
+import lockplaces
 from desktop import BUILD_DIR, Desktop, read, wait_for
 from people import NOBODY, Account, is_root
 
@@ -159,12 +160,14 @@ class LifecycleTest(unittest.TestCase):
 
     # --- the single-instance lock ---
 
-    def lock_failure(self, make, env=None, account=None, runtime=None):
+    def lock_failure(self, make, env=None, account=None):
         """Starts the program with something odd in the lock's place: it must say so in one
         line naming the lock and end with a non-zero status, having opened nothing."""
-        runtime = runtime or (account.runtime if account else self.desktop.runtime)
-        lock = os.path.join(runtime, "zozeduv.lock")
-        make(lock)
+        runtime = account.runtime if account else self.desktop.runtime
+        make(os.path.join(runtime, "zozeduv.lock"))
+        # The program sees the session's runtime folder as /run/user/<uid>.
+        uid = account.uid() if account else os.geteuid()
+        lock = f"/run/user/{uid}/zozeduv.lock"
         if account:
             directory = account.install(BUILD_DIR, BAR)
             program = account.start(self.desktop, directory, env=env)
@@ -217,69 +220,86 @@ class LifecycleTest(unittest.TestCase):
         line = self.lock_failure(roots, account=account)
         self.assertIn("Permission denied", line)
 
-    def test_without_a_runtime_directory_the_lock_is_private_and_a_second_start_ends_quietly(self):
-        shared = tempfile.mkdtemp(prefix="shared-tmp-", dir=self.desktop.tmp)
-        os.chmod(shared, 0o1777)
-        env = {"XDG_RUNTIME_DIR": "", "TMPDIR": shared}
-        first_dir = self.desktop.install(BAR)
-        first = self.desktop.start(first_dir, extra_env=env)
+    def one_clock(self, first_dir, starts, lock_places=None):
+        """Each start after the first ends at once, quietly, leaving the first one's bar."""
+        first = self.desktop.start(first_dir, lock_places=lock_places)
         bar = self.desktop.find_window(COMPACT)
-        private = os.path.join(shared, f"zozeduv-{os.geteuid()}")
-        lock = os.path.join(private, "zozeduv.lock")
-        info = os.lstat(private)
-        self.assertTrue(stat.S_ISDIR(info.st_mode))
-        self.assertEqual(stat.S_IMODE(info.st_mode), 0o700)
-        self.assertEqual(info.st_uid, os.geteuid())
-        self.assertTrue(stat.S_ISREG(os.lstat(lock).st_mode))
+        for env in starts:
+            directory = self.desktop.install(b"not a settings file")
+            second = self.desktop.start(directory, extra_env=env, lock_places=lock_places)
+            self.assertEqual(second.wait(timeout=30), 0, self.log(second))
+            self.assertEqual(self.log(second), "")
+            self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), b"not a settings file")
+            self.assertEqual(self.desktop.visible_windows(COMPACT), [bar])
+            self.assertIsNone(first.poll())
+        return first
 
-        second_dir = self.desktop.install(b"not a settings file")
-        second = self.desktop.start(second_dir, extra_env=env)
-        self.assertEqual(second.wait(timeout=30), 0)
-        self.assertEqual(self.log(second), "")
-        self.assertEqual(read(os.path.join(second_dir, "zozeduv.ini")), b"not a settings file")
-        self.assertEqual(self.desktop.visible_windows(COMPACT), [bar])
-        self.assertIsNone(first.poll())
+    def test_one_clock_for_the_user_whatever_the_environment(self):
+        for session in (True, False):
+            with self.subTest(runtime_folder=session):
+                place = tempfile.mkdtemp(prefix="lock-place-", dir=self.desktop.tmp)
+                places = (self.desktop.runtime if session else None, place)
+                first_dir = self.desktop.install(BAR)
+                # The first with XDG_RUNTIME_DIR set, the others without it, the last with a
+                # TMPDIR of its own as well.
+                first = self.one_clock(first_dir, [
+                    {"XDG_RUNTIME_DIR": None},
+                    {"XDG_RUNTIME_DIR": None, "TMPDIR": self.desktop.tmp},
+                    {"XDG_RUNTIME_DIR": tempfile.mkdtemp(dir=self.desktop.tmp),
+                     "TMPDIR": "/nonexistent"},
+                ], lock_places=places)
+                held = os.path.join(self.desktop.runtime if session else place, "zozeduv.lock")
+                self.assertTrue(stat.S_ISREG(os.lstat(held).st_mode))
+                self.desktop.close(COMPACT)
+                self.assertEqual(first.wait(timeout=60), 0)
+                self.assertFalse(os.path.exists("/zozeduv-%d" % os.geteuid()))
+
+    def test_without_a_runtime_folder_the_lock_is_in_the_users_folder_in_tmp(self):
+        place = tempfile.mkdtemp(prefix="lock-place-", dir=self.desktop.tmp)
+        first = self.one_clock(self.desktop.install(BAR), [{}], lock_places=(None, place))
+        self.assertTrue(stat.S_ISREG(os.lstat(os.path.join(place, "zozeduv.lock")).st_mode))
+        self.assertEqual(os.listdir(self.desktop.runtime), [])
         self.desktop.close(COMPACT)
         self.assertEqual(first.wait(timeout=60), 0)
 
-    def test_a_directory_another_user_planted_in_tmp_is_refused_for_the_cache(self):
+    def test_a_folder_another_user_planted_in_tmp_is_named_and_ends_non_zero(self):
         self.assertTrue(is_root(), "makes files of two users, so it runs as root, as CI does")
         account = Account()
         self.addCleanup(account.remove)
-        shared = tempfile.mkdtemp(prefix="shared-tmp-", dir=account.base)
-        os.chmod(shared, 0o1777)
-        # Root made nobody's per-user directory first, open to all.
-        planted = os.path.join(shared, f"zozeduv-{NOBODY}")
-        os.mkdir(planted)
-        os.chmod(planted, 0o777)
-        directory = account.install(BUILD_DIR, BAR)
-        program = account.start(self.desktop, directory,
-                                env={"XDG_RUNTIME_DIR": "", "TMPDIR": shared})
-        self.desktop.find_window(COMPACT)
-        self.assertEqual(os.listdir(planted), [])
-        cache_lock = os.path.join(account.home, ".cache", "zozeduv.lock")
-        self.assertTrue(os.path.isfile(cache_lock))
-        self.assertEqual(os.lstat(cache_lock).st_uid, NOBODY)
-        self.desktop.close(COMPACT)
-        self.assertEqual(program.wait(timeout=60), 0)
+        for name, mode, owner in (("open to all", 0o777, NOBODY), ("root's", 0o700, 0)):
+            with self.subTest(name):
+                planted = tempfile.mkdtemp(prefix="planted-", dir=account.base)
+                os.chmod(planted, mode)
+                os.chown(planted, owner, owner)
+                directory = account.install(BUILD_DIR, BAR)
+                program = account.start(self.desktop, directory, lock_places=(None, planted))
+                self.assertEqual(program.wait(timeout=30), 1)
+                line = self.log(program).splitlines()
+                self.assertEqual(len(line), 1, line)
+                self.assertTrue(line[0].startswith(
+                    "zozeduv: no private directory for the single-instance lock"), line)
+                self.assertIn(f"/tmp/zozeduv-{NOBODY}", line[0])
+                self.assertEqual(os.listdir(planted), [])
+                self.assertEqual(self.desktop.visible_windows(COMPACT), [])
+                self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), BAR)
 
-    def test_a_runtime_directory_of_another_user_is_not_used(self):
+    def test_a_runtime_folder_of_another_user_is_not_used(self):
         account = Account()
         self.addCleanup(account.remove)
         foreign = tempfile.mkdtemp(prefix="foreign-runtime-", dir=account.base)
         os.chmod(foreign, 0o777)
-        shared = tempfile.mkdtemp(prefix="shared-tmp-", dir=account.base)
-        os.chmod(shared, 0o1777)
+        place = lockplaces.temporary_place(account.base, account.uid())
         directory = account.install(BUILD_DIR, BAR)
-        program = account.start(self.desktop, directory,
-                                env={"XDG_RUNTIME_DIR": foreign, "TMPDIR": shared})
+        # In /run/user as well as in the environment.
+        places = (foreign, place)
+        program = account.start(self.desktop, directory, env={"XDG_RUNTIME_DIR": foreign},
+                                lock_places=places)
         self.desktop.find_window(COMPACT)
         self.assertEqual(os.listdir(foreign), [])
-        uid = NOBODY if is_root() else os.geteuid()
-        self.assertTrue(os.path.isfile(os.path.join(shared, f"zozeduv-{uid}", "zozeduv.lock")))
+        self.assertTrue(os.path.isfile(os.path.join(place, "zozeduv.lock")))
         # A second start in the same setting ends quietly: the lock it finds is held.
-        second = account.start(self.desktop, directory,
-                               env={"XDG_RUNTIME_DIR": foreign, "TMPDIR": shared})
+        second = account.start(self.desktop, directory, env={"XDG_RUNTIME_DIR": foreign},
+                               lock_places=places)
         self.assertEqual(second.wait(timeout=30), 0)
         self.desktop.close(COMPACT)
         self.assertEqual(program.wait(timeout=60), 0)
@@ -294,9 +314,12 @@ class LifecycleTest(unittest.TestCase):
         env = dict(self.desktop.env, ALSOFT_DRIVERS="null")
         log_path = os.path.join(directory, "program.log")
         with open(log_path, "wb") as log:
+            uid = os.geteuid()
             program = subprocess.Popen(
-                [os.path.join(directory, "zozeduv"), "-platform", "offscreen", "-style", "fusion",
-                 "-stylesheet", css, "-reverse", "-geometry", "50x50+300+300"],
+                lockplaces.wrap(
+                    [os.path.join(directory, "zozeduv"), "-platform", "offscreen", "-style",
+                     "fusion", "-stylesheet", css, "-reverse", "-geometry", "50x50+300+300"],
+                    uid, self.desktop.runtime, lockplaces.temporary_place(self.desktop.tmp, uid)),
                 env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         program.log_path = log_path
         self.desktop.programs.append(program)

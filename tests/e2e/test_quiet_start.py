@@ -8,6 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
+import lockplaces
 from desktop import BUILD_DIR, Desktop, wait_for
 
 CHARACTER = "ミポちゃんCLOCK"
@@ -100,9 +101,12 @@ class QuietStartTest(unittest.TestCase):
         # An empty folder over Qt's platform plugins, seen by this one process only.
         unshare = ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-r", "-m"]
         env = dict(self.desktop.env, ALSOFT_DRIVERS="null")
+        uid = os.geteuid()
         result = subprocess.run(
-            unshare + ["sh", "-c", 'mount -t tmpfs tmpfs "$1" && exec "$2"', "-", platforms,
-                       program],
+            lockplaces.wrap(unshare + ["sh", "-c", 'mount -t tmpfs tmpfs "$1" && exec "$2"', "-",
+                                       platforms, program],
+                            uid, self.desktop.runtime,
+                            lockplaces.temporary_place(self.desktop.tmp, uid)),
             env=env, capture_output=True, text=True, timeout=30)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(result.stdout, "")
