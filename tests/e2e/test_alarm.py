@@ -5,6 +5,7 @@ library keeps its device open for a while after a playing, so one opening of the
 hold several playings; they are told apart by the silence between them."""
 
 import ctypes
+import fcntl
 import os
 import re
 import struct
@@ -41,21 +42,26 @@ class Sound:
     (time.time()) its first and last loud samples left OpenAL: the ends of the mixing updates
     that hold them. (A clip started within an update's time is mixed at the update's end, into
     the update's start, so its place in the stream can lie up to one update before the moment
-    it began; the update's end never does.)"""
+    it began; the update's end never does.) first and last are the indices of those samples in
+    the stream, which alone tell how long it sounds: frames are the stream's own clock, which
+    no lateness of the writer or of the reader can stretch or shrink."""
 
-    def __init__(self, start, end):
+    def __init__(self, start, end, first, last):
         self.start, self.end = start, end
+        self.first, self.last = first, last
 
     @property
     def length(self):
-        return self.end - self.start
+        return (self.last - self.first) / CAPTURE_RATE
 
     def __repr__(self):
         return f"Sound(start={self.start:.3f}, length={self.length:.3f})"
 
 
 class Playing:
-    """One opening of the sound device: what the wave writer wrote until the device closed."""
+    """One opening of the sound device: what the wave writer wrote until the device closed.
+    The samples are looked through once, as they come, so that a test polling for sounds costs
+    little however long the device stays open."""
 
     def __init__(self, period_size):
         self.period_size = period_size
@@ -65,6 +71,10 @@ class Playing:
         self.arrivals = []  # (time.time(), bytes so far) at each read
         self.closed = None
         self.closed_wall = None
+        # The scan so far: samples looked at, stretches ended, and the one still open.
+        self._scanned = 0
+        self._stretches = []
+        self._first = self._last = None
 
     def header_size(self):
         """Bytes up to the samples, which follow the header's data tag and its size field (left
@@ -72,21 +82,41 @@ class Playing:
         at = self.data.find(b"data")
         return None if at < 0 else at + 8
 
-    def samples(self):
-        """The 16-bit mono samples."""
-        start = self.header_size()
-        if start is None:
-            return []
-        body = bytes(self.data[start:])
-        return struct.unpack_from(f"<{len(body) // 2}h", body)
+    def sample_count(self):
+        header = self.header_size()
+        return 0 if header is None else (len(self.data) - header) // 2
+
+    def _scan(self):
+        """Finds the loud samples among those not looked at yet and groups them into stretches
+        apart by at least GAP of silence."""
+        header = self.header_size()
+        if header is None:
+            return
+        count = (len(self.data) - header) // 2
+        if count <= self._scanned:
+            return
+        new = memoryview(bytes(self.data[header + 2 * self._scanned:header + 2 * count])).cast("h")
+        gap = int(GAP * CAPTURE_RATE)
+        base = self._scanned
+        for i, v in enumerate(new):
+            if -LOUD < v < LOUD:
+                continue
+            at = base + i
+            if self._last is not None and at - self._last > gap:
+                self._stretches.append((self._first, self._last))
+                self._first = None
+            if self._first is None:
+                self._first = at
+            self._last = at
+        self._scanned = count
 
     def loud_span(self):
         """Seconds from the start of the stream to the first and the last loud sample."""
-        samples = self.samples()
-        loud = [i for i, v in enumerate(samples) if abs(v) >= LOUD]
-        if not loud:
+        self._scan()
+        spans = self._stretches + ([(self._first, self._last)] if self._first is not None else [])
+        if not spans:
             return None
-        return loud[0] / CAPTURE_RATE, loud[-1] / CAPTURE_RATE
+        return spans[0][0] / CAPTURE_RATE, spans[-1][1] / CAPTURE_RATE
 
     def origin(self):
         """The moment (time.time()) the stream began. The writer mixes in real time and writes
@@ -103,26 +133,19 @@ class Playing:
     def sounds(self, complete=True):
         """The stretches of sound in the stream, apart by at least GAP of silence. With complete,
         only those already followed by GAP of silence or by the device's closing."""
-        samples = self.samples()
+        self._scan()
         origin = self.origin()
         if origin is None:
             return []
+        found = list(self._stretches)
         gap = int(GAP * CAPTURE_RATE)
-        found, first, last = [], None, None
-        for i, v in enumerate(samples):
-            if abs(v) < LOUD:
-                continue
-            if last is not None and i - last > gap:
-                found.append((first, last))
-                first = None
-            if first is None:
-                first = i
-            last = i
-        if first is not None and (not complete or self.closed is not None or len(samples) - last > gap):
-            found.append((first, last))
+        if self._first is not None and (not complete or self.closed is not None
+                                        or self.sample_count() - self._last > gap):
+            found.append((self._first, self._last))
+
         def left(index):
             return origin + (index // self.period_size + 1) * self.period_size / CAPTURE_RATE
-        return [Sound(left(a), left(b)) for a, b in found]
+        return [Sound(left(a), left(b), a, b) for a, b in found]
 
     def __repr__(self):
         return f"Playing(opened={self.opened:.3f}, bytes={len(self.data)}, loud={self.loud_span()})"
@@ -132,6 +155,12 @@ class FifoCapture:
     """OpenAL's wave writer pointed at a FIFO. The writer truncates its file at each opening of
     the device; through a FIFO each opening becomes one reader's open, read while it is
     written, so every playing is kept with the moment it began."""
+
+    # Room in the pipe for many seconds of the stream. With the usual 64 KiB (1.5 s) a reader
+    # held up for longer on a busy machine blocks the writer; OpenAL's mixer then stalls and
+    # mixes what came meanwhile in a burst, so clips crowd together in the stream and a chime's
+    # release cuts its clip short.
+    PIPE_SIZE = 1 << 20
 
     def __init__(self, directory, period_size=1024):
         self.path = os.path.join(directory, "capture.fifo")
@@ -157,12 +186,16 @@ class FifoCapture:
                 fd = os.open(self.path, os.O_RDONLY)
             except OSError:  # the test's directory is gone
                 return
+            try:
+                fcntl.fcntl(fd, fcntl.F_SETPIPE_SZ, self.PIPE_SIZE)
+            except OSError:  # above /proc/sys/fs/pipe-max-size: the size it has must do
+                pass
             playing = Playing(self.period_size)
             if not self._stopping:
                 with self._lock:
                     self.playings.append(playing)
             while True:
-                chunk = os.read(fd, 65536)
+                chunk = os.read(fd, 1 << 20)
                 if not chunk:
                     break
                 with self._lock:
@@ -180,14 +213,10 @@ class FifoCapture:
 
     def sounds(self, complete=True):
         """Every playing heard so far, in order, over all openings of the device."""
+        # The scan reads only what the reader has appended, under the lock, and keeps its
+        # results in the playing, so each call looks only at the samples new since the last.
         with self._lock:
-            # Copies, read without the lock, so the reader never holds up the writer.
-            copies = []
-            for p in self.playings:
-                copy = Playing.__new__(Playing)
-                copy.__dict__.update(p.__dict__, data=bytes(p.data), arrivals=list(p.arrivals))
-                copies.append(copy)
-        return [s for p in copies for s in p.sounds(complete)]
+            return [s for p in self.playings for s in p.sounds(complete)]
 
     def stop(self):
         self._stopping = True

@@ -3,13 +3,17 @@
 single-instance lock in a private place and its failures, and Qt's own command-line options,
 which the program does not take."""
 
+import array
+import fcntl
 import os
+import queue
 import re
-import select
 import signal
 import stat
 import subprocess
 import tempfile
+import termios
+import threading
 import unittest
 
 import lockplaces
@@ -24,6 +28,45 @@ GREEN = (0, 255, 0)
 
 # The compact bar at 40, 50 pixels (600, 750 twips), an alarm at 07:30:00 that is off.
 BAR = b"600,750,0,7,30,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
+
+
+class Lines:
+    """A process's output, line by line as it comes, read by a thread of its own. (Waiting with
+    select on the pipe and then reading a line loses lines: the line reader takes everything
+    the pipe holds into its buffer, so a second line that came with the first is no longer in
+    the pipe, and the next wait on the pipe waits for it in vain. On a busy machine a session
+    manager's "checkpoint asked" and the program's "save-yourself-done 1" come together so.)"""
+
+    def __init__(self, stream):
+        self._lines = queue.Queue()
+        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _read(self, stream):
+        for line in stream:
+            self._lines.put(line.strip())
+
+    def next(self, timeout=30):
+        try:
+            return self._lines.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError("the session manager said nothing") from None
+
+
+class LinesTest(unittest.TestCase):
+    def test_lines_that_come_together_are_each_read(self):
+        # Both lines are in the pipe before the first is asked for.
+        writer = subprocess.Popen(["sh", "-c", "echo one; echo two; exec sleep 60"],
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(writer.wait)
+        self.addCleanup(writer.kill)
+        def waiting():
+            count = array.array("i", [0])
+            fcntl.ioctl(writer.stdout.fileno(), termios.FIONREAD, count)
+            return count[0] >= len("one\ntwo\n")
+        wait_for(waiting, what="both lines in the pipe")
+        lines = Lines(writer.stdout)
+        self.assertEqual([lines.next(), lines.next()], ["one", "two"])
 
 
 def bar_at(top_px, left_px):
@@ -119,14 +162,13 @@ class LifecycleTest(unittest.TestCase):
                 manager.kill()
             manager.wait()
         self.addCleanup(stop)
+        manager.lines = Lines(manager.stdout)
         first = self.next_line(manager)
         self.assertTrue(first.startswith("listening "), first)
         return manager, first.split(" ", 1)[1]
 
     def next_line(self, manager, timeout=30):
-        ready, _, _ = select.select([manager.stdout], [], [], timeout)
-        self.assertTrue(ready, "the session manager said nothing")
-        return manager.stdout.readline().strip()
+        return manager.lines.next(timeout)
 
     def tell(self, manager, command):
         manager.stdin.write(command + "\n")

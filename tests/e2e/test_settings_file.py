@@ -178,7 +178,11 @@ class SettingsFileTest(unittest.TestCase):
     # --- long texts ---
 
     def test_a_ten_megabyte_text_round_trips(self):
-        text = bytes(random.Random(4).choice(b"abcdefghij ,;") for _ in range(10_000_000))
+        # Random bytes mapped onto letters, spaces, commas and semicolons: made at the speed of
+        # bytes.translate, not of ten million calls from Python.
+        alphabet = b"abcdefghij ,;"
+        table = bytes(alphabet[i % len(alphabet)] for i in range(256))
+        text = random.Random(4).randbytes(10_000_000).translate(table)
         content = b"0,0,1,7,30,0,1,1,0\r\n\"" + text + b"\"\r\n\"x\"\r\n1,0,0,0,0\r\n"
         directory = self.desktop.install(content)
         program = self.desktop.start(directory)
