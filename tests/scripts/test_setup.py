@@ -98,6 +98,29 @@ class SetupTest(unittest.TestCase):
             self.assertNotIn(name, help_text)
         self.assertFalse(os.path.exists(os.path.join(build, "CTestTestfile.cmake")))
 
+    def test_the_changelog_names_the_projects_version_first(self):
+        changelog = os.path.join(self.tree, "CHANGELOG.md")
+        with open(changelog, encoding="utf-8") as f:
+            text = f.read()
+        rows = {
+            "a newer release than the project's": (
+                text.replace("\n## ", "\n## 9.99 (2027-01-04)\n\n- Later.\n\n## ", 1),
+                "CHANGELOG.md's newest release is 9.99"),
+            "a line that is no item": (text + "\nstray words\n", "not a release heading"),
+            "a release without a change": (
+                text.replace("\n## ", "\n## 1.10 (2026-12-19)\n\n## ", 1), "lists no change"),
+        }
+        for name, (changed, said) in rows.items():
+            with self.subTest(name):
+                with open(changelog, "w", encoding="utf-8") as f:
+                    f.write(changed)
+                build = os.path.join(self.tmp, "changelog-" + str(len(said)))
+                result = subprocess.run(["cmake", "-S", self.tree, "-B", build,
+                                         "-DBUILD_TESTING=OFF"], env=self.env,
+                                        capture_output=True, text=True)
+                self.assertNotEqual(result.returncode, 0, name)
+                self.assertIn(said, result.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()
