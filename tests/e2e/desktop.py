@@ -260,7 +260,7 @@ class Desktop:
     def x(self):
         """The test's own connection to the display, opened at the first question."""
         if getattr(self, "_x", None) is None:
-            self._x = XWindows(self.display)
+            self._x = XWindows(self.display, self.env.get("XAUTHORITY"))
         return self._x
 
     def windows(self):

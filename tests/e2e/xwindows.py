@@ -3,6 +3,7 @@
 the test's own (python3-xlib) rather than by starting xwininfo, wmctrl, xprop or import for
 every look and parsing what they print."""
 
+import os
 import struct
 import sys
 import threading
@@ -33,8 +34,18 @@ class XWindows:
     the server's state at that moment; nothing is cached. The connection is shared by a test's
     threads, so requests go one at a time."""
 
-    def __init__(self, display):
-        self.display = Xlib.display.Display(display)
+    def __init__(self, display, xauthority=None):
+        # The library finds the display's key through XAUTHORITY alone, read as it connects.
+        saved = os.environ.get("XAUTHORITY")
+        if xauthority:
+            os.environ["XAUTHORITY"] = xauthority
+        try:
+            self.display = Xlib.display.Display(display)
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY", None)
+            else:
+                os.environ["XAUTHORITY"] = saved
         self.root = self.display.screen().root
         self._lock = threading.RLock()
         self._atoms = {}
