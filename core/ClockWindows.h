@@ -2,6 +2,8 @@
 // What the clock's logic asks of its windows; the desktop windows implement it, tests fake it.
 #pragma once
 
+#include "ScreenLayout.h"
+
 #include <QPointF>
 #include <QSizeF>
 #include <cstdint>
@@ -28,6 +30,12 @@ public:
     // Outer top-left corner of a display window in twips: x is Left, y is Top.
     virtual QPointF windowPosition(int16_t mode) const = 0;
     virtual QSizeF screenSizeTwips() const = 0;
+    // Every screen of the desktop, the primary first, with the display windows' sizes; unless
+    // told otherwise the primary screen alone.
+    virtual ScreenLayout screenLayoutTwips() const
+    {
+        return ScreenLayout::single(screenSizeTwips());
+    }
 
     // The ringing alarm.
     virtual void setDateTimeBackColor(uint32_t bgr) = 0;

@@ -4,6 +4,7 @@
 
 #include "ClockState.h"
 #include "ClockWindows.h"
+#include "ScreenLayout.h"
 #include "Twips.h"
 #include "platform/files/RegularFile.h"
 
@@ -13,6 +14,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -173,16 +175,34 @@ bool outside(int value, int low, int high)
     return value < low || value > high;
 }
 
-bool passesChecks(const Persisted &p, QSizeF screenTwips)
+// The range of every field but the corner's, which placeOnTheDesktop deals with.
+bool passesChecks(const Persisted &p)
 {
-    if (p.WinTop < 0 || double(p.WinTop) > screenTwips.height())
-        return false;
-    if (p.WinLeft < 0 || double(p.WinLeft) > screenTwips.width())
+    if (p.WinTop < 0 || p.WinLeft < 0)
         return false;
     return !(outside(p.DisplayMode, 0, 1) || outside(p.AlarmHour, 0, 23) ||
              outside(p.AlarmMinute, 0, 59) || outside(p.AlarmSecond, 0, 59) ||
              outside(p.AlarmEnabled, 0, 1) || outside(p.ChimeEnabled, 0, 1) ||
              outside(p.TopMost, 0, 1) || outside(p.VoiceIndex, 0, 2));
+}
+
+// The saved corner on today's screens. A corner within the primary screen's size, the range a
+// single screen allows, stands as saved; so does one on any screen of the virtual desktop. One
+// on no screen (beyond today's desktop, as when the monitor it stood on is unplugged, or in a
+// gap between screens of different sizes) is brought onto the nearest screen, and the other
+// settings are kept: the place alone is what no longer fits.
+void placeOnTheDesktop(Persisted &p, const ScreenLayout &layout)
+{
+    const QSizeF primary = layout.screens.isEmpty() ? QSizeF() : layout.screens.first().size();
+    const QPointF corner(p.WinLeft, p.WinTop);
+    if (corner.x() <= primary.width() && corner.y() <= primary.height())
+        return;
+    const QSizeF extent = layout.desktopExtent();
+    if (corner.x() <= extent.width() && corner.y() <= extent.height() && layout.isOnAScreen(corner))
+        return;
+    const QPointF place = layout.ontoNearestScreen(corner, p.DisplayMode);
+    p.WinLeft = Twips::toStoredPosition(std::floor(place.x()));
+    p.WinTop = Twips::toStoredPosition(std::floor(place.y()));
 }
 
 // Only the persisted fields change: the run-time ones are start-up's.
@@ -419,14 +439,20 @@ void setDefaults()
     apply(defaults);
 }
 
-void loadFromBytes(const QByteArray &bytes, QSizeF screenTwips, bool complete)
+void loadFromBytes(const QByteArray &bytes, const ScreenLayout &layout, bool complete)
 {
-    const std::optional<Persisted> p = parse(bytes, complete);
-    if (!p || !passesChecks(*p, screenTwips)) {
+    std::optional<Persisted> p = parse(bytes, complete);
+    if (!p || !passesChecks(*p)) {
         setDefaults();
         return;
     }
+    placeOnTheDesktop(*p, layout);
     apply(*p);
+}
+
+void loadFromBytes(const QByteArray &bytes, QSizeF screenTwips, bool complete)
+{
+    loadFromBytes(bytes, ScreenLayout::single(screenTwips), complete);
 }
 
 QByteArray toBytes()
@@ -500,7 +526,7 @@ void LoadSettings(const ClockWindows &windows, const QString &path)
         SettingsFile::setDefaults();
         return;
     }
-    SettingsFile::loadFromBytes(*bytes, windows.screenSizeTwips(), !cut);
+    SettingsFile::loadFromBytes(*bytes, windows.screenLayoutTwips(), !cut);
 }
 
 bool SaveSettings(ClockWindows &windows, const QString &path, WriteErrorReport report)
@@ -508,10 +534,11 @@ bool SaveSettings(ClockWindows &windows, const QString &path, WriteErrorReport r
     ClockState &s = clockState();
     const QPointF pos =
         windows.windowPosition(s.DisplayMode == ModeCompact ? ModeCompact : ModeCharacter);
-    // A window dragged partly past the top or left edge, or onto another monitor, stands
-    // outside the range the next start accepts, and a rejected position would cost every
-    // setting. So the saved position is brought to the nearest one inside the primary screen.
-    const QSizeF screen = windows.screenSizeTwips();
+    // A window dragged partly past the top or left edge stands outside the range the next
+    // start accepts, and a rejected position would cost every setting. So the saved position
+    // is brought to the nearest one inside the virtual desktop, which a window on any of the
+    // monitors stands in.
+    const QSizeF screen = windows.screenLayoutTwips().desktopExtent();
     s.WinTop = Twips::clampToScreen(Twips::toStoredPosition(pos.y()), screen.height());
     s.WinLeft = Twips::clampToScreen(Twips::toStoredPosition(pos.x()), screen.width());
     if (SettingsFile::writeFile(path, SettingsFile::toBytes()))

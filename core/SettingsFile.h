@@ -8,15 +8,19 @@
 #include <QString>
 
 class ClockWindows;
+struct ScreenLayout;
 
 namespace SettingsFile {
 
 inline constexpr char FileName[] = "zozeduv.ini";
 
 // Fills the persisted fields of clockState() from the file's bytes, or all of them with the
-// defaults when the bytes do not hold sixteen valid fields. screenTwips is the primary
-// screen's size at this moment. complete is false when the bytes are only the start of a
-// longer file, so that a last field running into their end does not count as whole.
+// defaults when the bytes do not hold sixteen valid fields. layout is the screens at this
+// moment: a saved corner on none of them is brought onto the nearest. complete is false when
+// the bytes are only the start of a longer file, so that a last field running into their end
+// does not count as whole.
+void loadFromBytes(const QByteArray &bytes, const ScreenLayout &layout, bool complete = true);
+// The same with one screen of the given size, the primary.
 void loadFromBytes(const QByteArray &bytes, QSizeF screenTwips, bool complete = true);
 void setDefaults();
 

@@ -359,6 +359,18 @@ QSizeF DesktopWindows::screenSizeTwips() const
     return WindowMetrics::screenSizeTwips();
 }
 
+ScreenLayout DesktopWindows::screenLayoutTwips() const
+{
+    ScreenLayout layout;
+    layout.screens = WindowMetrics::screensTwips();
+    // The windows' sizes as Form2 and Form3 fix them. The character window's frame adds a
+    // title bar and borders of the window manager's, not known before it frames the window;
+    // the place that fits the client fits most of that too.
+    layout.windowSizes[ModeCompact] = QSizeF(2415, 255);
+    layout.windowSizes[ModeCharacter] = QSizeF(4815, 1830);
+    return layout;
+}
+
 void DesktopWindows::setDateTimeBackColor(uint32_t bgr)
 {
     form3()->SetDateTimeBackColor(bgr);

@@ -61,6 +61,7 @@ public:
     void setCharacterText(int index, const QString &text) override;
     QPointF windowPosition(int16_t mode) const override;
     QSizeF screenSizeTwips() const override;
+    ScreenLayout screenLayoutTwips() const override;
     void setDateTimeBackColor(uint32_t bgr) override;
     void showStopButton() override;
     void showCharacter() override;

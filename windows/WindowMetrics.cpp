@@ -59,6 +59,22 @@ QSizeF screenSizeTwips()
     return {toTwips(size.width()), toTwips(size.height())};
 }
 
+QList<QRectF> screensTwips()
+{
+    QList<QRectF> screens;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens.append(primary->geometry());
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            screens.append(screen->geometry());
+    }
+    const double perPixel = twipsPerPixel();
+    for (QRectF &screen : screens)
+        screen = QRectF(screen.topLeft() * perPixel, screen.size() * perPixel);
+    return screens;
+}
+
 QColor fromBgr(uint32_t bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));

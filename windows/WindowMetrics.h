@@ -5,7 +5,9 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QList>
 #include <QPoint>
+#include <QRectF>
 #include <QSize>
 #include <QSizeF>
 #include <QStringList>
@@ -27,6 +29,8 @@ QSize sizeFromTwips(double width, double height);
 
 // The primary screen's size in twips.
 QSizeF screenSizeTwips();
+// Every screen's geometry on the desktop in twips, the primary first.
+QList<QRectF> screensTwips();
 
 // A 0x00BBGGRR colour.
 QColor fromBgr(uint32_t bgr);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // zozeduv.ini: what each file content loads as, what each state writes, and a save that fails.
 #include "core/ClockState.h"
+#include "core/ScreenLayout.h"
 #include "core/SettingsFile.h"
 #include "support/FakeWindows.h"
 #include "support/Unprivileged.h"
@@ -117,9 +118,38 @@ QString describe(const Fields &f)
         .arg(QString::fromLatin1(f.text2.toHex()));
 }
 
+// Screens of 1280 x 1024 and 1280 x 512 pixels at 15 twips per pixel, and the display windows'
+// sizes as the program has them.
+const QRectF Primary(0, 0, 19200, 15360);
+const QRectF RightOfIt(19200, 0, 19200, 15360);
+const QRectF ShortRightOfIt(19200, 0, 19200, 7680);
+
+ScreenLayout layoutOf(const QList<QRectF> &screens)
+{
+    ScreenLayout layout;
+    layout.screens = screens;
+    layout.windowSizes[0] = QSizeF(2415, 255);
+    layout.windowSizes[1] = QSizeF(4815, 1830);
+    return layout;
+}
+
+// A file of the worked example's settings (the alarm at 7:30 on, the chime on) with the corner
+// and the mode given.
+QByteArray exampleAt(int top, int left, int mode)
+{
+    return QByteArray::number(top) + ',' + QByteArray::number(left) + ',' +
+           QByteArray::number(mode) + ",7,30,0,1,1,0\r\n\"abc\"\r\n\"\"\r\n2,0,0,0,0\r\n";
+}
+
+Fields exampleFieldsAt(int top, int left, int mode)
+{
+    return {int16_t(top), int16_t(left), int16_t(mode), 7, 30, 0, 1, 1, 0, 2, "abc", ""};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fields)
+Q_DECLARE_METATYPE(ScreenLayout)
 
 class TestSettingsFile : public QObject
 {
@@ -146,8 +176,9 @@ private slots:
             << QByteArray("600,750,0,7,30,0,1,1,0\r\n\"abc\"\r\n\"\"\r\n2,0,0,0\r\n") << Defaults;
         QTest::newRow("negative WinTop")
             << QByteArray("-15,750,0,7,30,0,1,1,0\r\n\"\"\r\n\"\"\r\n2,0,0,0,0\r\n") << Defaults;
-        QTest::newRow("WinLeft beyond the screen")
-            << QByteArray("0,28801,0,7,30,0,1,1,0\r\n\"\"\r\n\"\"\r\n2,0,0,0,0\r\n") << Defaults;
+        QTest::newRow("WinLeft beyond the screen brought onto it, the rest kept")
+            << QByteArray("0,28801,0,7,30,0,1,1,0\r\n\"\"\r\n\"\"\r\n2,0,0,0,0\r\n")
+            << Fields{0, 28800, 0, 7, 30, 0, 1, 1, 0, 2, "", ""};
         QTest::newRow("WinTop equal to the screen height")
             << QByteArray("16200,28800,0,7,30,0,1,1,0\r\n\"\"\r\n\"\"\r\n2,0,0,0,0\r\n")
             << Fields{16200, 28800, 0, 7, 30, 0, 1, 1, 0, 2, "", ""};
@@ -207,6 +238,98 @@ private slots:
         QFETCH(Fields, expected);
         SettingsFile::loadFromBytes(bytes, Screen);
         QCOMPARE(describe(current()), describe(expected));
+    }
+
+    void loadOnScreens_data()
+    {
+        QTest::addColumn<ScreenLayout>("layout");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Fields>("expected");
+
+        const ScreenLayout one = layoutOf({Primary});
+        const ScreenLayout two = layoutOf({Primary, RightOfIt});
+        const ScreenLayout shortSecond = layoutOf({Primary, ShortRightOfIt});
+        QTest::newRow("within the primary's size on two monitors: as saved")
+            << two << exampleAt(600, 750, 1) << exampleFieldsAt(600, 750, 1);
+        QTest::newRow("the lone screen's right and bottom edges: as saved, as ever")
+            << one << exampleAt(15360, 19200, 0) << exampleFieldsAt(15360, 19200, 0);
+        QTest::newRow("on the second monitor: as saved")
+            << two << exampleAt(4500, 30000, 1) << exampleFieldsAt(4500, 30000, 1);
+        QTest::newRow("the second monitor unplugged: onto the primary, the alarm kept")
+            << one << exampleAt(4500, 30000, 1) << exampleFieldsAt(4500, 19200 - 4815, 1);
+        QTest::newRow("below both monitors: up onto the nearer, the bar whole")
+            << two << exampleAt(20000, 27000, 0) << exampleFieldsAt(15360 - 255, 27000, 0);
+        QTest::newRow("below a short second monitor: onto it, not the taller primary")
+            << shortSecond << exampleAt(12000, 27000, 0) << exampleFieldsAt(7680 - 255, 27000, 0);
+        QTest::newRow("below a short second monitor near the primary: onto the primary")
+            << shortSecond << exampleAt(12000, 19500, 0) << exampleFieldsAt(12000, 19200 - 2415, 0);
+        QTest::newRow("a negative corner on two monitors: the defaults, as ever")
+            << two << exampleAt(600, -15, 1) << Defaults;
+        QTest::newRow("a window larger than the screen: at the screen's corner")
+            << layoutOf({QRectF(0, 0, 3000, 1500)}) << exampleAt(4000, 4000, 1)
+            << exampleFieldsAt(0, 0, 1);
+    }
+
+    void loadOnScreens()
+    {
+        QFETCH(ScreenLayout, layout);
+        QFETCH(QByteArray, bytes);
+        QFETCH(Fields, expected);
+        SettingsFile::loadFromBytes(bytes, layout);
+        QCOMPARE(describe(current()), describe(expected));
+    }
+
+    void originalRangeReadAsBefore()
+    {
+        // Every corner that one screen accepts loads the same on a layout with another screen
+        // beside it, beneath it, or none.
+        const ScreenLayout one = layoutOf({Primary});
+        const QList<ScreenLayout> others = {layoutOf({Primary, RightOfIt}),
+                                            layoutOf({Primary, ShortRightOfIt}),
+                                            layoutOf({Primary, QRectF(0, 15360, 19200, 15360)})};
+        for (int top = 0; top <= 15360; top += 1920) {
+            for (int left = 0; left <= 19200; left += 2400) {
+                SettingsFile::loadFromBytes(exampleAt(top, left, 1), one);
+                const QString alone = describe(current());
+                QCOMPARE(alone, describe(exampleFieldsAt(top, left, 1)));
+                for (const ScreenLayout &layout : others) {
+                    SettingsFile::loadFromBytes(exampleAt(top, left, 1), layout);
+                    QCOMPARE(describe(current()), alone);
+                }
+            }
+        }
+    }
+
+    void saveOnScreens_data()
+    {
+        QTest::addColumn<QPointF>("character");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("left");
+        QTest::newRow("on the second monitor saves its place")
+            << QPointF(27000, 4500) << 4500 << 27000;
+        QTest::newRow("past the desktop's left and bottom edges: clamped to them")
+            << QPointF(-600, 20000) << 15360 << 0;
+        QTest::newRow("the desktop's right edge is kept") << QPointF(32767, 0) << 0 << 32767;
+    }
+
+    void saveOnScreens()
+    {
+        QFETCH(QPointF, character);
+        QFETCH(int, top);
+        QFETCH(int, left);
+        QTemporaryDir dir;
+        FakeWindows windows;
+        windows.layout = layoutOf({Primary, RightOfIt});
+        windows.positions[1] = character;
+        store(ExampleFields);
+        clockState().DisplayMode = 1;
+        const QString path = dir.filePath(QStringLiteral("zozeduv.ini"));
+        QVERIFY(SaveSettings(windows, path));
+        QCOMPARE(contentOf(path), exampleAt(top, left, 1));
+        // And the next start on the same monitors loads it whole, the corner as saved.
+        store(Defaults);
+        LoadSettings(windows, path);
+        QCOMPARE(describe(current()), describe(exampleFieldsAt(top, left, 1)));
     }
 
     void loadKeepsRunTimeFields()

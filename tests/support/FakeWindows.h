@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class FakeWindows final : public ClockWindows, public VoiceHost
 {
@@ -19,6 +20,8 @@ public:
     QString characterText[3];
     QPointF positions[2]; // Left, Top in twips, by mode
     QSizeF screen{1920 * 15.0, 1080 * 15.0};
+    // The screens side by side, when the test names them; otherwise the one screen above.
+    std::optional<ScreenLayout> layout;
     bool modal = false;
     uint32_t dateTimeBackColor = 0;
     int beeps = 0;
@@ -46,6 +49,10 @@ public:
     void setCharacterText(int index, const QString &text) override { characterText[index] = text; }
     QPointF windowPosition(int16_t mode) const override { return positions[mode == 0 ? 0 : 1]; }
     QSizeF screenSizeTwips() const override { return screen; }
+    ScreenLayout screenLayoutTwips() const override
+    {
+        return layout ? *layout : ScreenLayout::single(screen);
+    }
     void setDateTimeBackColor(uint32_t bgr) override
     {
         dateTimeBackColor = bgr;
