@@ -9,7 +9,8 @@ import subprocess
 import time
 import unittest
 
-from desktop import Desktop, read, wait_for
+from desktop import (MWM_HINTS_DECORATIONS, Desktop, assert_close_box_alone, motif_hints, read,
+                     wait_for)
 
 CHARACTER = "ミポちゃんCLOCK"
 COMPACT = "Form2"
@@ -356,6 +357,9 @@ class WindowsTest(unittest.TestCase):
         self.assertNotIn("_NET_WM_ACTION_RESIZE", props)
         self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", props)
         self.assertIn("Icon (32 x 32)", props)
+        # Asked of every window manager: the close box alone. (Openbox keeps the minimise box of
+        # a window with a task bar entry, and the greyed maximise box beside it.)
+        assert_close_box_alone(self, self.desktop, window, drawn=False)
 
     def test_the_bar_has_no_border_and_an_icon(self):
         self.launch(settings(600, 750, 0))
@@ -365,6 +369,9 @@ class WindowsTest(unittest.TestCase):
         props = self.desktop.run(["xprop", "-id", str(bar), "_NET_FRAME_EXTENTS", "_NET_WM_ICON"])
         self.assertIn("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0", props)
         self.assertIn("Icon (32 x 32)", props)
+        # It asks for no decorations at all.
+        hints = motif_hints(self.desktop, bar)
+        self.assertEqual((hints[0] & MWM_HINTS_DECORATIONS, hints[2]), (MWM_HINTS_DECORATIONS, 0))
         # Started in compact mode, it stays out of the task bar from the first show.
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.state(bar))
 
