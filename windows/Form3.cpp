@@ -3,6 +3,7 @@
 #include "Form3.h"
 
 #include "AccessibleNames.h"
+#include "FramedWindow.h"
 #include "KeyboardMenu.h"
 #include "WindowMetrics.h"
 #include "core/Colours.h"
@@ -71,14 +72,14 @@ QCursor handCursor()
 } // namespace
 
 Form3::Form3(QWidget *parent)
-    // A fixed single border with the window menu and the close box. The hints ask for no
-    // minimise and no maximise button; window managers that draw buttons by function (openbox
-    // among them) still show them, but with the fixed size the maximise button does nothing.
+    // A fixed single border with the window menu and the close box, no minimise and no maximise
+    // button; CloseBoxOnly tells the window managers that go by more than Qt's hints.
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form3"));
+    new CloseBoxOnly(this, CloseBoxOnly::TaskBar::Entry);
     setWindowTitle(QStringLiteral("ミポちゃんCLOCK"));
     setWindowIcon(
         WindowMetrics::iconFromPictures({QStringLiteral(":/images/icon_character.png"),

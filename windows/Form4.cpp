@@ -6,6 +6,7 @@
 #include "AccessibleNames.h"
 #include "ClockStyles.h"
 #include "DialogWindow.h"
+#include "FramedWindow.h"
 #include "WindowMetrics.h"
 #include "core/ClockState.h"
 #include "core/Colours.h"
@@ -147,6 +148,7 @@ Form4::Form4(VoicePlayer *voice, QWidget *parent)
     // bar, which Qt does not count as a main window.
     setAttribute(Qt::WA_QuitOnClose, false);
     new DialogWindow::ReturnActivation(this);
+    new CloseBoxOnly(this, CloseBoxOnly::TaskBar::None);
     setWindowTitle(QStringLiteral("アラームと時報の設定"));
     setWindowIcon(WindowMetrics::iconFromPictures({QStringLiteral(":/images/icon_character.png")}));
     setFixedSize(WindowMetrics::sizeFromTwips(3480, 3120));

@@ -4,6 +4,7 @@
 
 #include "AccessibleNames.h"
 #include "DialogWindow.h"
+#include "FramedWindow.h"
 #include "WindowMetrics.h"
 #include "core/Colours.h"
 #include "platform/registry/SysInfo.h"
@@ -51,6 +52,7 @@ FrmAbout::FrmAbout(QWidget *parent)
     // bar, which Qt does not count as a main window.
     setAttribute(Qt::WA_QuitOnClose, false);
     new DialogWindow::ReturnActivation(this);
+    new CloseBoxOnly(this, CloseBoxOnly::TaskBar::None);
     setWindowTitle(QStringLiteral("ミポちゃんCLOCKのバージョン情報"));
     const QString iconFile = QStringLiteral(":/images/icon_character.png");
     setWindowIcon(WindowMetrics::iconFromPictures({iconFile}));

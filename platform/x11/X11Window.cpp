@@ -2,11 +2,13 @@
 // xcb round trips for the few facts that must come from the server itself.
 #include "X11Window.h"
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QList>
 #include <QThread>
 #include <QWindow>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -293,6 +295,70 @@ void setAbove(const QWindow *window, bool on)
     if (!c || w == XCB_WINDOW_NONE)
         return;
     changeState(c, w, {internAtom(c, "_NET_WM_STATE_ABOVE")}, on);
+}
+
+namespace {
+
+// The Motif window manager hints, as every X11 window manager reads them.
+constexpr uint32_t MwmHintsFunctions = 1u << 0;
+constexpr uint32_t MwmHintsDecorations = 1u << 1;
+constexpr uint32_t MwmHintsInputMode = 1u << 2;
+constexpr uint32_t MwmFuncMove = 1u << 2;
+constexpr uint32_t MwmFuncClose = 1u << 5;
+constexpr uint32_t MwmDecorBorder = 1u << 1;
+constexpr uint32_t MwmDecorTitle = 1u << 3;
+constexpr uint32_t MwmDecorMenu = 1u << 4;
+
+// The name the running window manager gives itself (EWMH: _NET_WM_NAME of the window that
+// _NET_SUPPORTING_WM_CHECK names), or nothing.
+QByteArray windowManagerName(xcb_connection_t *c)
+{
+    const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, rootOf(c), check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return {};
+    const xcb_window_t wm = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+    const xcb_atom_t name = internAtom(c, "_NET_WM_NAME");
+    Reply<xcb_get_property_reply_t> text(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, wm, name, internAtom(c, "UTF8_STRING"), 0, 64), nullptr));
+    if (!text || text->format != 8)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(text.get())),
+                      xcb_get_property_value_length(text.get()));
+}
+
+} // namespace
+
+void askForCloseBoxOnly(const QWindow *window, bool asToolbar)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = nativeId(window);
+    if (!c || w == XCB_WINDOW_NONE)
+        return;
+    const xcb_atom_t motif = internAtom(c, "_MOTIF_WM_HINTS");
+    if (motif == XCB_ATOM_NONE)
+        return;
+    // flags, functions, decorations, input mode, status
+    uint32_t hints[5] = {MwmHintsFunctions | MwmHintsDecorations, MwmFuncMove | MwmFuncClose,
+                         MwmDecorBorder | MwmDecorTitle | MwmDecorMenu, 0, 0};
+    Reply<xcb_get_property_reply_t> present(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, motif, motif, 0, 5), nullptr));
+    if (present && present->format == 32 &&
+        xcb_get_property_value_length(present.get()) >= int(sizeof(hints))) {
+        const auto *old = static_cast<const uint32_t *>(xcb_get_property_value(present.get()));
+        hints[0] |= old[0] & MwmHintsInputMode;
+        hints[3] = old[3];
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, motif, motif, 32, 5, hints);
+
+    if (asToolbar && windowManagerName(c) == "Openbox") {
+        const xcb_atom_t type = internAtom(c, "_NET_WM_WINDOW_TYPE");
+        const xcb_atom_t toolbar = internAtom(c, "_NET_WM_WINDOW_TYPE_TOOLBAR");
+        if (type != XCB_ATOM_NONE && toolbar != XCB_ATOM_NONE)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, type, XCB_ATOM_ATOM, 32, 1, &toolbar);
+    }
+    xcb_flush(c);
 }
 
 } // namespace X11Window

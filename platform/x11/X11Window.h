@@ -62,4 +62,15 @@ void skipTaskbar(const QWindow *window);
 // (and drops when it is hidden, so a kept state belongs before every show as well).
 void setAbove(const QWindow *window, bool on);
 
+// Asks the window manager for a title bar with the window menu and the close box alone: no
+// minimise or maximise box and no resizing (_MOTIF_WM_HINTS, its functions and decorations,
+// keeping the input mode Qt gives a modal dialog). Openbox takes from these hints only whether
+// to frame the window at all; it keeps the minimise box of every normal window and dialog, and
+// draws the maximise box beside it, greyed. It leaves both off a toolbar, so with asToolbar a
+// window is typed as one under openbox (_NET_WM_WINDOW_TYPE_TOOLBAR), which suits a window that
+// has no task bar entry: task bars leave toolbars out. Both properties are the window's own and
+// last over hides and shows; Qt writes them anew only when the window's flags change, so this
+// belongs before every show.
+void askForCloseBoxOnly(const QWindow *window, bool asToolbar);
+
 } // namespace X11Window

@@ -404,3 +404,82 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 self.xvfb.kill()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+# --- what a window asks of the window manager and what the window manager draws ---
+
+MWM_HINTS_FUNCTIONS, MWM_HINTS_DECORATIONS = 1, 2
+MWM_FUNC_RESIZE, MWM_FUNC_MOVE, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 2, 4, 8, 16, 32
+MWM_DECOR_BORDER, MWM_DECOR_RESIZEH, MWM_DECOR_TITLE, MWM_DECOR_MENU = 2, 4, 8, 16
+MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 32, 64
+
+
+def motif_hints(desktop, window):
+    """The window's _MOTIF_WM_HINTS as (flags, functions, decorations), or None without them."""
+    values = desktop.x.property(window, "_MOTIF_WM_HINTS")
+    return tuple(values[:3]) if values and len(values) >= 3 else None
+
+
+def openbox_title_buttons(desktop, window):
+    """The buttons openbox draws in the window's title bar, as client-relative (x, y, width,
+    height) boxes, left to right: the shown square windows in the right half of the frame's
+    title bar (openbox gives each button and the icon a window of its own, and maps only those
+    it draws)."""
+    tree = desktop.run(["xwininfo", "-tree", "-id", str(window)])
+    frame = re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1)
+    cx, cy, width, _ = desktop.geometry(window)
+    child = re.compile(r"^\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)$", re.M)
+    frame_tree = desktop.run(["xwininfo", "-tree", "-id", frame])
+    # The title bar: the frame's child as wide as the client, above it.
+    title = None
+    for match in child.finditer(frame_tree):
+        w, h, ax, ay = (int(match.group(i)) for i in (2, 3, 6, 7))
+        if w == width and ay < cy and h > 5:
+            title = match.group(1)
+    if title is None:
+        return []
+    buttons = []
+    for match in child.finditer(desktop.run(["xwininfo", "-tree", "-id", title])):
+        w, h, ax, ay = (int(match.group(i)) for i in (2, 3, 6, 7))
+        if w != h or w < 6 or ax - cx < width // 2:
+            continue
+        info = desktop.run(["xwininfo", "-id", match.group(1)], check=False)
+        if "Map State: IsViewable" in info:
+            buttons.append((ax - cx, ay - cy, w, h))
+    return sorted(buttons)
+
+
+def assert_close_box_alone(test, desktop, window, drawn=True):
+    """The framed window asks every window manager for the title bar with the window menu and
+    the close box alone. With drawn, openbox draws just that: one button, the close box at the
+    right end, and no other box of the close box's shape anywhere in the title bar."""
+    hints = motif_hints(desktop, window)
+    test.assertIsNotNone(hints, "no _MOTIF_WM_HINTS")
+    flags, functions, decorations = hints
+    test.assertEqual(flags & 3, 3, hints)  # functions and decorations given
+    test.assertEqual(functions, MWM_FUNC_MOVE | MWM_FUNC_CLOSE, hints)
+    test.assertEqual(decorations, MWM_DECOR_BORDER | MWM_DECOR_TITLE | MWM_DECOR_MENU, hints)
+    actions = desktop.x.atoms(window, "_NET_WM_ALLOWED_ACTIONS")
+    test.assertIn("_NET_WM_ACTION_CLOSE", actions)
+    for action in ("MAXIMIZE", "RESIZE") + (("MINIMIZE",) if drawn else ()):
+        test.assertFalse([a for a in actions if a.startswith(f"_NET_WM_ACTION_{action}")], actions)
+    if not drawn:
+        return
+
+    buttons = wait_for(lambda: openbox_title_buttons(desktop, window), what="the title bar's buttons")
+    _, _, width, _ = desktop.geometry(window)
+    test.assertEqual(len(buttons), 1, f"buttons drawn: {buttons}")
+    x, y, size, _ = buttons[0]
+    test.assertGreater(x + size, width - size, "the close box is not at the right end")
+    # In the screenshot: the title bar's band at the buttons' height, searched for squares with
+    # the close box's outline (the minimise and maximise boxes share it; the title's letters do
+    # not): the close box's own is the only one.
+    band = desktop.pixels(window, (0, y, width, size))
+
+    def outline(left):
+        rows = [band[r * width + left:r * width + left + size] for r in range(size)]
+        return (tuple(rows[0]), tuple(rows[-1]), tuple(row[0] for row in rows),
+                tuple(row[-1] for row in rows))
+    close = outline(x)
+    boxes = [left for left in range(width - size + 1) if outline(left) == close]
+    test.assertEqual(boxes, [x], "boxes like the close box drawn in the title bar")

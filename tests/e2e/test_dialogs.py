@@ -6,7 +6,7 @@ import os
 import time
 import unittest
 
-from desktop import Desktop, read, wait_for
+from desktop import Desktop, assert_close_box_alone, read, wait_for
 
 CHARACTER = "ミポちゃんCLOCK"
 COMPACT = "Form2"
@@ -274,6 +274,20 @@ class DialogsTest(unittest.TestCase):
 
         self.desktop.close(ABOUT)
         wait_for(lambda: not self.desktop.visible_windows(ABOUT), what="closed by its close box")
+        self.assertIsNone(program.poll())
+        self.desktop.close(CHARACTER)
+        self.assertEqual(program.wait(timeout=60), 0)
+
+    def test_both_dialogs_have_the_close_box_alone(self):
+        program = self.desktop.start(self.desktop.install(START), faketime=NOON)
+        character = self.desktop.find_window(CHARACTER)
+        for downs, title in ((2, SETTINGS), (4, ABOUT)):
+            with self.subTest(title):
+                dialog = self.open_dialog(character, downs, title)
+                assert_close_box_alone(self, self.desktop, dialog)
+                # The title bar's close box still closes it.
+                self.desktop.close(title)
+                wait_for(lambda: not self.desktop.visible_windows(title), what=f"{title} closed")
         self.assertIsNone(program.poll())
         self.desktop.close(CHARACTER)
         self.assertEqual(program.wait(timeout=60), 0)

@@ -8,7 +8,8 @@ import subprocess
 import time
 import unittest
 
-from desktop import Desktop, read, wait_for
+from desktop import (MWM_HINTS_DECORATIONS, Desktop, assert_close_box_alone, motif_hints, read,
+                     wait_for)
 from xwindows import Xutil
 
 CHARACTER = "ミポちゃんCLOCK"
@@ -350,6 +351,9 @@ class WindowsTest(unittest.TestCase):
         self.assertNotIn("_NET_WM_ACTION_RESIZE", actions)
         self.assertFalse([a for a in actions if a.startswith("_NET_WM_ACTION_MAXIMIZE")], actions)
         self.assertIn((32, 32), x.icon_sizes(window))
+        # Asked of every window manager: the close box alone. (Openbox keeps the minimise box of
+        # a window with a task bar entry, and the greyed maximise box beside it.)
+        assert_close_box_alone(self, self.desktop, window, drawn=False)
 
     def test_the_bar_has_no_border_and_an_icon(self):
         self.launch(settings(600, 750, 0))
@@ -360,6 +364,9 @@ class WindowsTest(unittest.TestCase):
         # no extents.
         self.assertIn(self.desktop.x.frame_extents(bar), ((0, 0, 0, 0), None))
         self.assertIn((32, 32), self.desktop.x.icon_sizes(bar))
+        # It asks for no decorations at all.
+        hints = motif_hints(self.desktop, bar)
+        self.assertEqual((hints[0] & MWM_HINTS_DECORATIONS, hints[2]), (MWM_HINTS_DECORATIONS, 0))
         # Started in compact mode, it stays out of the task bar from the first show.
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.state(bar))
 

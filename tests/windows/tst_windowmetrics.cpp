@@ -202,7 +202,8 @@ void WindowMetricsTest::labelsMeasureAsTheLayout()
     // Every half-width letter takes a whole number of pixels, half the em rounded up.
     const QFontMetricsF metrics(label.font());
     const int em = QFontInfo(label.font()).pixelSize();
-    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('0')), double((em + 1) / 2));
+    const int halfWidth = (em + 1) / 2;
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('0')), double(halfWidth));
     QCOMPARE(metrics.horizontalAdvance(QStringLiteral("水")), double(em));
 }
 
