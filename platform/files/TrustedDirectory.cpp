@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
