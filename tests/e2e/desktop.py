@@ -346,6 +346,21 @@ class Desktop:
     def pointer(self):
         return self.x.pointer()
 
+    def native_windows(self, name):
+        """Every window of that title that exists, mapped or not, managed or not: the root's
+        children and the clients inside the window manager's frames."""
+        found = []
+        for top in self.x.children():
+            for window in [top] + self.x.children(top):
+                if self.x.name(window) == name:
+                    found.append(window)
+        return found
+
+    def settle(self, window):
+        """Waits until the window's program has dealt with everything sent to it so far, such
+        as keys just typed: the moment to look at what they did, or did not do."""
+        self.x.ping(window)
+
     def close(self, name):
         """Asks the window manager to close the window, as its close box does."""
         found = self.visible_windows(name)

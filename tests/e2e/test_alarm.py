@@ -334,6 +334,21 @@ class AlarmTest(unittest.TestCase):
         with open(f"/proc/{pid}/maps") as f:
             self.assertIn("libfaketime", f.read(), "libfaketime is not loaded into the program")
 
+    def wait_drawn_past(self, window, moment, what):
+        """Waits until the moment (time.time()) has passed and the program has drawn two new
+        seconds since: the window's time shows each second, so by then the ticks of every second
+        up to the moment have run, however late a busy machine let them come."""
+        wait_for(lambda: time.time() > moment, timeout=30, what=what)
+        _, _, width, height = self.desktop.geometry(window)
+        seen = [self.desktop.pixels(window, (0, 0, width, height)), 0]
+
+        def drawn_twice():
+            now = self.desktop.pixels(window, (0, 0, width, height))
+            if now != seen[0]:
+                seen[0], seen[1] = now, seen[1] + 1
+            return seen[1] >= 2
+        wait_for(drawn_twice, interval=0.02, what=f"{what}, drawn")
+
     def share(self, window, area, colour):
         return self.desktop.share(window, area, lambda p: p == colour)
 
@@ -375,8 +390,7 @@ class AlarmTest(unittest.TestCase):
         wait_for(lambda: self.share(window, STOP_BUTTON, PINK) > 0.95, what="the Stop button hidden")
         wait_for(lambda: self.share(window, TIME_LABEL, CYAN) > 0.3, what="cyan labels")
         # Two and a half seconds of the program's clock with no ringing.
-        quiet_until = clock.now() + 2.5
-        wait_for(lambda: clock.now() > quiet_until, timeout=30, what="quiet seconds")
+        self.wait_drawn_past(window, time.time() + 2.5, "quiet seconds")
         after = [s for s in self.capture.sounds(complete=False) if s.start > clicked]
         self.assertEqual(after, [])
         self.assertGreater(self.share(window, TIME_LABEL, CYAN), 0.3)
@@ -431,7 +445,8 @@ class AlarmTest(unittest.TestCase):
         # While it rings the keyboard opens no menu, as the right button opens none.
         for key in ("Menu", "shift+F10"):
             self.desktop.run(["xdotool", "key", key])
-        time.sleep(0.3)
+        # Once the program has dealt with both keys, no menu is on the screen.
+        self.desktop.settle(window)
         self.assertEqual(self.desktop.popups(), [])
 
         # 止める has the focus: the space bar presses it.
@@ -558,7 +573,7 @@ class AlarmTest(unittest.TestCase):
         eight = clock.real("2026-12-18 08:00:00")
         wait_for(lambda: len(self.capture.sounds()) >= 2, timeout=30, what="the chime")
         # Nothing else plays in the seconds after it.
-        wait_for(lambda: time.time() > eight + 3, timeout=30, what="08:00:03")
+        self.wait_drawn_past(window, eight + 3, "08:00:03")
         sounds = self.capture.sounds(complete=False)
         self.assertEqual(len(sounds), 2, sounds)
         chime = sounds[1]
@@ -600,8 +615,7 @@ class AlarmTest(unittest.TestCase):
         self.wait_for_greeting()
         clock.set("2026-12-18 08:55:00.5")
         # Three seconds of the program's clock after the step, and never the alarm.
-        quiet_until = clock.now() + 3
-        wait_for(lambda: clock.now() > quiet_until, timeout=30, what="quiet seconds")
+        self.wait_drawn_past(window, time.time() + 3, "quiet seconds")
         self.assertEqual(len(self.capture.sounds(complete=False)), 1, self.capture.sounds())
         self.assertGreater(self.share(window, STOP_BUTTON, PINK), 0.95)
         self.assertIsNone(program.poll())
@@ -612,7 +626,7 @@ class AlarmTest(unittest.TestCase):
         # Character window; alarm off; chime on; first voice.
         settings = b"0,0,1,0,0,0,0,1,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
         program, clock = self.start(settings, "2026-12-18 06:58:00")
-        self.desktop.find_window(CHARACTER)
+        window = self.desktop.find_window(CHARACTER)
         self.wait_for_greeting()
         clock.set("2026-12-18 06:59:58.5")
         wait_for(lambda: len(self.capture.sounds()) >= 2, timeout=30, what="the chime")
@@ -620,7 +634,7 @@ class AlarmTest(unittest.TestCase):
         wait_for(lambda: len(self.capture.finished()) >= 2, timeout=60, what="the device closed")
         clock.set("2026-12-18 06:59:58.5")
         again = clock.real("2026-12-18 07:00:03")
-        wait_for(lambda: time.time() > again, timeout=30, what="07:00:03 once more")
+        self.wait_drawn_past(window, again, "07:00:03 once more")
         self.assertEqual(len(self.capture.sounds(complete=False)), 2, self.capture.sounds())
         self.assertEqual(len(self.capture.playings), 2, "the device opened again")
         self.assertIsNone(program.poll())

@@ -3,7 +3,6 @@
 the popup menu and worked with the mouse and the keyboard as a person would."""
 
 import os
-import time
 import unittest
 
 from desktop import Desktop, assert_close_box_alone, read, wait_for
@@ -122,7 +121,9 @@ class DialogsTest(unittest.TestCase):
         self.click(dialog, *centre_of(120, 2280, 400, 255))  # 鳴き声２（ウェ）
         # Esc is no cancel: the dialog stays.
         self.key("Escape")
-        time.sleep(0.3)
+        # Once the program has dealt with the key, the dialog is still mapped and managed.
+        self.desktop.settle(dialog)
+        self.assertTrue(self.desktop.viewable(dialog))
         self.assertEqual(self.desktop.visible_windows(SETTINGS), [dialog])
         self.assertEqual(read(ini), START)  # nothing is saved while it is open
 
@@ -220,7 +221,8 @@ class DialogsTest(unittest.TestCase):
         self.assert_centred(about, (230, 130))
         self.desktop.close(ABOUT)
         wait_for(lambda: not self.desktop.visible_windows(ABOUT), what="closed by its close box")
-        time.sleep(0.5)
+        # The program has dealt with the close, and runs on without a save.
+        self.desktop.settle(bar)
         self.assertIsNone(program.poll())
         self.assertEqual(read(ini), settings)
 
@@ -266,11 +268,16 @@ class DialogsTest(unittest.TestCase):
         with open(registry, "w") as f:
             f.write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]"
                     f"\r\n\"PATH\"=\"{tool}\"\r\n")
+        # The program's windows of that title so far (its hidden ones bear its name too).
+        self.desktop.settle(about)
+        before = self.desktop.native_windows(MESSAGE)
         self.click(about, *centre_of(1800, 1440, 1380, 345))
         wait_for(lambda: os.path.exists(marker), what="the tool started")
         self.assertEqual(read(marker), b"0")
-        time.sleep(0.5)
-        self.assertEqual(self.desktop.visible_windows(MESSAGE), [])
+        # The click has been dealt with: a message shown for it would have its window by now,
+        # managed or not yet.
+        self.desktop.settle(about)
+        self.assertEqual(self.desktop.native_windows(MESSAGE), before)
 
         self.desktop.close(ABOUT)
         wait_for(lambda: not self.desktop.visible_windows(ABOUT), what="closed by its close box")

@@ -93,7 +93,9 @@ def wave_writer(directory):
 def settle_capture(path, quiet=1.5, timeout=60.0):
     """Waits until the capture has stopped growing, that is until the device has closed, and
     gives every size seen on the way. The writer truncates its file at each opening of the
-    device, so a second opening would show as a size that went down."""
+    device, so a second opening would show as a size that went down. (The quiet time is a wait
+    for something not to happen: the writer's filled-in header tells that the device has
+    closed, but nothing tells that it will not open again, which is what this looks for.)"""
     sizes = []
     last_change = time.monotonic()
     deadline = last_change + timeout

@@ -5,7 +5,6 @@ colours, and closing."""
 
 import os
 import subprocess
-import time
 import unittest
 
 from desktop import (MWM_HINTS_DECORATIONS, Desktop, assert_close_box_alone, motif_hints, read,
@@ -135,8 +134,9 @@ class WindowsTest(unittest.TestCase):
                 self.assertEqual(self.desktop.geometry(menus[0])[:2], (x, y))
                 self.mouse("key", "Escape")
                 wait_for(lambda: not self.popups(), what="menu closed")
-                # Nothing opens it a second time after it has closed.
-                time.sleep(0.3)
+                # Nothing opens it a second time after it has closed: once the program has
+                # dealt with every key, no menu is on the screen.
+                self.desktop.settle(window)
                 self.assertEqual(self.popups(), [])
 
         self.mouse("key", "Menu")

@@ -4,9 +4,11 @@ the test's own (python3-xlib) rather than by starting xwininfo, wmctrl, xprop or
 every look and parsing what they print."""
 
 import os
+import select
 import struct
 import sys
 import threading
+import time
 import zlib
 
 try:
@@ -242,6 +244,45 @@ class XWindows:
                     + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
                     + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
         return path
+
+    # --- the program's own event queue ---
+
+    def ping(self, window, timeout=30.0):
+        """Sends the window's program a _NET_WM_PING and waits for its answer. The program
+        answers in the order its X events came, so once it has, it has read everything sent to
+        it before; Qt hands input on to its widgets only after the pass over its X events that
+        answers, so a second ping tells that that input has been dealt with too. The answer comes
+        on a connection of its own, whose events nothing else reads."""
+        listener = Xlib.display.Display(self.display.get_display_name())
+        try:
+            root = listener.screen().root
+            # Qt sends its answer to the root for StructureNotify and SubstructureRedirect;
+            # only the window manager may take the latter.
+            root.change_attributes(event_mask=Xlib.X.StructureNotifyMask)
+            protocols = listener.intern_atom("WM_PROTOCOLS")
+            ping = listener.intern_atom("_NET_WM_PING")
+            for mark in (1, 2):
+                target = listener.create_resource_object("window", int(window))
+                stamp = (id(self) + mark + int(time.monotonic() * 1000)) & 0x7FFFFFFF
+                target.send_event(Xlib.protocol.event.ClientMessage(
+                    window=target, client_type=protocols,
+                    data=(32, [ping, stamp, int(window), 0, 0])), event_mask=0)
+                listener.flush()
+                deadline = time.monotonic() + timeout
+                while True:
+                    while listener.pending_events():
+                        event = listener.next_event()
+                        if (event.type == Xlib.X.ClientMessage and event.client_type == protocols
+                                and event.data[1][1] == stamp):
+                            break
+                    else:
+                        if time.monotonic() > deadline:
+                            raise AssertionError(f"no answer to a ping of {int(window):#x}")
+                        select.select([listener.fileno()], [], [], 0.05)
+                        continue
+                    break
+        finally:
+            listener.close()
 
     # --- requests to the window manager ---
 
