@@ -255,8 +255,10 @@ class WindowsTest(unittest.TestCase):
                 wait_for(lambda: self.desktop.geometry(bar) == (50, 40, 161, 17),
                          what="bar at 50,40, 161 x 17")
                 # The label (from 8 pixels in) and the form are one colour; the frame is black.
+                # The label takes the state's colour when the bar is activated, which the window
+                # manager does a moment after the bar shows in the label's designed cyan.
                 wait_for(lambda: self.pixel(50 + 4, 40 + 8) == colour, what="form colour")
-                self.assertEqual(self.pixel(50 + 9, 40 + 1), colour)
+                wait_for(lambda: self.pixel(50 + 9, 40 + 1) == colour, what="label colour")
                 self.assertEqual(self.pixel(50 + 158, 40 + 8), colour)
                 for x, y in ((50, 40), (50 + 80, 40), (50 + 160, 40 + 16), (50, 40 + 10)):
                     self.assertEqual(self.pixel(x, y), BLACK, f"frame at {x},{y}")
