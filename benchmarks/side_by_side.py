@@ -19,6 +19,13 @@ The clock starts with its defaults (the character window, no alarm), its sound o
 back end. The ratios clock / bare app are printed as the median over the rounds with the range
 of the per-round ratios.
 
+Then the ringing side by side, in --rounds interleaved rounds of --ring-cpu seconds each, one
+wave writer configuration for all (22050 Hz, period_size --period, into /dev/null): the clock
+with its alarm ringing, against the floor of this stack, the bare app running beside
+benchmarks/floor_openal.cpp (one OpenAL context kept open, the clock's clip started at 1 ms past
+every second, the clock's context attributes). The ratio clock / (bare app + floor program) is
+printed as the median over the rounds with the range of the per-round ratios.
+
 Then one ringing run: the alarm set a few seconds ahead and left ringing for --ring seconds,
 OpenAL playing into its wave writer, which mixes in real time, period_size frames at a time,
 into a FIFO read as it is written (tests/e2e/test_alarm.py):
@@ -35,7 +42,7 @@ into a FIFO read as it is written (tests/e2e/test_alarm.py):
   over the ringing.
 
 Usage: benchmarks/side_by_side.py [--build DIR] [--rounds N] [--idle SECONDS] [--ring SECONDS]
-                                  [--period FRAMES] [--startups N]
+                                  [--ring-cpu SECONDS] [--period FRAMES] [--startups N]
 """
 
 import argparse
@@ -276,6 +283,72 @@ def clip_lead(name, capture_rate, loud):
     return round(lead * capture_rate / rate)
 
 
+def null_writer(directory, period):
+    """Environment for OpenAL's wave writer mixing in real time into /dev/null."""
+    conf = os.path.join(directory, "alsoft-null.conf")
+    with open(conf, "w") as f:
+        f.write("[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\n"
+                f"frequency=22050\nperiod_size={period}\n[wave]\nfile=/dev/null\n")
+    return {"ALSOFT_CONF": conf, "ALSOFT_DRIVERS": "wave"}
+
+
+def ringing_cpu_round(desktop, kind, build, seconds, period):
+    """Milliseconds of CPU over `seconds` while ringing: of the clock with its alarm ringing, or
+    of the floor, the bare app and the floor program together, with their parts."""
+    from desktop import wait_for
+    from test_alarm import VOICE_DIR
+
+    if kind == "clock":
+        directory = desktop.install()
+        ring_at = math.floor(time.time()) + 7
+        local = time.localtime(ring_at)
+        with open(os.path.join(directory, "zozeduv.ini"), "wb") as f:
+            f.write(settings(1, (local.tm_hour, local.tm_min, local.tm_sec)))
+        env = dict(desktop.env, **null_writer(directory, period))
+        watch = MapWatch(desktop.display)
+        processes = [subprocess.Popen([os.path.join(directory, "zozeduv")], cwd=directory, env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      stdin=subprocess.DEVNULL)]
+        begin = ring_at + 1
+    else:
+        env = dict(desktop.env, **null_writer(desktop.tmp, period))
+        watch = MapWatch(desktop.display)
+        processes = [subprocess.Popen(args, cwd=desktop.tmp, env=env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+                     for args in ([os.path.join(build, "bare_label")],
+                                  [os.path.join(build, "floor_openal"),
+                                   os.path.join(VOICE_DIR, "MIPO01.wav")])]
+        begin = math.floor(time.time()) + 3
+    mapped = watch.first_map()
+    watch.close()
+    try:
+        if mapped is None:
+            sys.exit(f"{kind}: no window was mapped")
+        wait_for(lambda: time.time() > begin, timeout=30, interval=0.05, what="the ringing")
+        before = [cpu_by_thread(p.pid) for p in processes]
+        started = time.monotonic()
+        time.sleep(seconds)
+        after = [cpu_by_thread(p.pid) for p in processes]
+        elapsed = time.monotonic() - started
+        for p in processes:
+            if p.poll() is not None:
+                sys.exit(f"{kind}: {p.args[0]} ended while ringing")
+        scale = 1000.0 * seconds / elapsed
+        # Each process's own thread (the first), its busiest other thread (OpenAL's mixer, where
+        # there is one) and the rest.
+        parts = []
+        for p, b, a in zip(processes, before, after):
+            used = {t: v - b.get(t, 0.0) for t, v in a.items()}
+            main = used.pop(p.pid, 0.0)
+            busiest = max(used.values(), default=0.0)
+            parts.append((scale * main, scale * busiest, scale * (sum(used.values()) - busiest)))
+        return parts
+    finally:
+        for p in processes:
+            p.kill()
+            p.wait()
+
+
 def ringing_run(desktop, ring, period):
     from desktop import wait_for
     from test_alarm import CAPTURE_RATE, GAP, LOUD, FifoCapture
@@ -347,6 +420,10 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--idle", type=float, default=30.0)
     parser.add_argument("--ring", type=float, default=30.0)
+    parser.add_argument("--ringing-only", action="store_true",
+                        help="only the ringing side by side")
+    parser.add_argument("--ring-cpu", type=float, default=20.0,
+                        help="seconds of each round of the ringing side by side")
     parser.add_argument("--startups", type=int, default=20,
                         help="further interleaved start-ups, the programs ended once mapped")
     parser.add_argument("--period", type=int, default=256,
@@ -354,7 +431,7 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     os.environ["ZOZEDUV_BUILD_DIR"] = build
-    for name in ("zozeduv", "bare_label", "libVbDSnd2.so"):
+    for name in ("zozeduv", "bare_label", "floor_openal", "libVbDSnd2.so"):
         if not os.path.exists(os.path.join(build, name)):
             sys.exit(f"no {name} in {build}: build the project first")
 
@@ -365,7 +442,7 @@ def main():
         print(f"== {args.rounds} interleaved rounds, {args.idle:.0f} s idle each; "
               f"then {args.ring:.0f} s of a ringing alarm (wave writer, period_size {args.period})")
         rounds = {"clock": [], "bare": []}
-        for n in range(args.rounds):
+        for n in range(0 if args.ringing_only else args.rounds):
             for kind in ("clock", "bare"):
                 rounds[kind].append(idle_round(desktop, kind, build, args.idle,
                                                watch_display=(kind == "clock" and n == 0)))
@@ -375,14 +452,14 @@ def main():
                   f"(clock / bare app)")
         # A start-up varies much more than the idle figures, so further interleaved pairs
         # are taken for it alone.
-        for _ in range(args.startups):
+        for _ in range(0 if args.ringing_only else args.startups):
             for kind in ("clock", "bare"):
                 rounds[kind].append({"startup": startup_only(desktop, kind, build)})
         goals = {"cpu": 1.0, "startup": 1.0, "rss": 1.1}
         titles = {"cpu": f"CPU over {args.idle:.0f} s idle", "startup": "start-up to window mapped",
                   "rss": f"RSS after {args.idle + 5:.0f} s"}
         units = {"cpu": "ms", "startup": "ms", "rss": "MiB"}
-        for key in ("cpu", "startup", "rss"):
+        for key in () if args.ringing_only else ("cpu", "startup", "rss"):
             clock = [r[key] for r in rounds["clock"] if key in r]
             bare = [r[key] for r in rounds["bare"] if key in r]
             ratios = [c / b for c, b in zip(clock, bare) if b > 0]
@@ -391,10 +468,36 @@ def main():
                   f"{statistics.median(bare):.1f} {units[key]}, ratio {ratio:.2f}x "
                   f"({len(ratios)} pairs, {min(ratios):.2f}x to {max(ratios):.2f}x)  "
                   f"[{verdict(ratio, goals[key])} the {goals[key]:.1f}x goal]")
-        idle_late = first_paint_lateness(rounds["clock"][0]["repaints"])
-        print(f"displayed second, idle: {describe(idle_late)}  "
-              f"[{verdict(percentile(idle_late, 95), 6.0)} the 6 ms p95 goal]")
+        if not args.ringing_only:
+            idle_late = first_paint_lateness(rounds["clock"][0]["repaints"])
+            print(f"displayed second, idle: {describe(idle_late)}  "
+                  f"[{verdict(percentile(idle_late, 95), 6.0)} the 6 ms p95 goal]")
 
+        ring_rounds = {"clock": [], "floor": []}
+        for n in range(args.rounds):
+            for kind in ("clock", "floor"):
+                ring_rounds[kind].append(ringing_cpu_round(desktop, kind, build, args.ring_cpu,
+                                                           args.period))
+            (c,), (b, f) = ring_rounds["clock"][-1], ring_rounds["floor"][-1]
+            print(f"ringing round {n + 1}: CPU {sum(c):.0f} / {sum(b) + sum(f):.0f} ms (clock: its "
+                  f"thread {c[0]:.0f}, mixer {c[1]:.0f}, others {c[2]:.0f} / bare app {sum(b):.0f} "
+                  f"+ floor program {sum(f):.0f}, of it the mixer {f[1]:.0f})")
+        clock = [sum(r[0]) for r in ring_rounds["clock"]]
+        bare = [sum(r[0]) for r in ring_rounds["floor"]]
+        program = [sum(r[1]) for r in ring_rounds["floor"]]
+        floor = [b + f for b, f in zip(bare, program)]
+        ratios = [c / f for c, f in zip(clock, floor) if f > 0]
+        ratio = statistics.median(ratios)
+        print(f"CPU over {args.ring_cpu:.0f} s ringing: clock {statistics.median(clock):.1f} ms "
+              f"(its thread {statistics.median(r[0][0] for r in ring_rounds['clock']):.1f}, "
+              f"mixer {statistics.median(r[0][1] for r in ring_rounds['clock']):.1f}), "
+              f"floor {statistics.median(floor):.1f} ms (bare app {statistics.median(bare):.1f} + "
+              f"floor program {statistics.median(program):.1f}), ratio {ratio:.2f}x "
+              f"({len(ratios)} rounds, {min(ratios):.2f}x to {max(ratios):.2f}x)  "
+              f"[{verdict(ratio, 1.0)} the 1.0x goal]")
+
+        if args.ringing_only:
+            return
         ringing = ringing_run(desktop, args.ring, args.period)
         print(f"CPU while ringing: {ringing['cpu']:.2f} % of one core  "
               f"[{verdict(ringing['cpu'], 0.5)} the 0.5 % goal]; of it the program's thread "

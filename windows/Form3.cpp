@@ -234,6 +234,10 @@ void Form3::ShowStopButton()
 
 void Form3::FocusStopButton()
 {
+    // Every ringing second asks again; the window and the button that already have the focus
+    // are left as they are, without a round of requests to the window manager.
+    if (Command1->hasFocus() && isActiveWindow() && !isMinimized())
+        return;
     // A window the user has minimised can take no focus, and one under other windows hides the
     // button: the ringing alarm brings it back and to the front first.
     if (isMinimized())

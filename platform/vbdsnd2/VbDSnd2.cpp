@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The VbDSnd2 routines on OpenAL Soft: one shared device worked by a thread of the library's own,
-// one buffer and one source per clip.
+// a source per clip, a buffer per distinct clip.
 #include "vbdsnd2.h"
 
 #include "WavImage.h"
@@ -9,6 +9,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <AL/efx.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -49,6 +50,9 @@ constexpr auto CallWait = std::chrono::milliseconds(500);
 // A closing is done on a thread of its own, which the device thread waits for this long before
 // it leaves the closing to itself.
 constexpr auto CloseWait = std::chrono::milliseconds(1000);
+// A clip that has played its length is asked at this interval whether it still plays, until
+// OpenAL's mixer has seen it end; the callers' dsIsPlaying reads the answer.
+constexpr auto EndPoll = std::chrono::milliseconds(2);
 // A clip still playing this long after its length shows an output that no longer takes sound:
 // the mixer stopped, so the clip never ends. It is reported ended and the device is given up.
 constexpr auto StallGrace = std::chrono::milliseconds(1000);
@@ -115,16 +119,116 @@ std::shared_ptr<const Samples> samplesOf(const VbByteArray &image)
     return samples;
 }
 
-// One clip copied into OpenAL. A clip whose image was refused, or that OpenAL could not take,
-// is silent: it exists so that its handle behaves like any other, but never plays. Used on the
-// device thread only.
+// What OpenAL keeps of the clips between playings, while the device is open: one buffer per
+// distinct clip, found again by its samples, and the sources of released clips, for the next.
+// A ringing alarm makes a clip of the same bytes every second; it then costs a look-up instead
+// of a buffer filled and freed, and a source made and deleted. Used on the device thread only,
+// and given up with the device (OpenAL's names belong to it).
+class SoundCache
+{
+public:
+    SoundCache() = default;
+    SoundCache(const SoundCache &) = delete;
+    SoundCache &operator=(const SoundCache &) = delete;
+    ~SoundCache()
+    {
+        for (const ALuint source : m_sources)
+            alDeleteSources(1, &source);
+        for (const Cached &cached : m_buffers)
+            alDeleteBuffers(1, &cached.buffer);
+        alGetError();
+    }
+
+    // The buffer holding these samples, filled at the first request; false when OpenAL
+    // could not make it.
+    bool buffer(const std::shared_ptr<const Samples> &samples, ALuint &buffer)
+    {
+        for (const Cached &cached : m_buffers) {
+            if (cached.samples->rate == samples->rate && cached.samples->bytes == samples->bytes) {
+                buffer = cached.buffer;
+                return true;
+            }
+        }
+        alGetError();
+        alGenBuffers(1, &buffer);
+        if (alGetError() != AL_NO_ERROR)
+            return false;
+        // Unsigned 8-bit mono is exactly what the WAV image holds, so the bytes go in as they are.
+        alBufferData(buffer, AL_FORMAT_MONO8, samples->bytes.data(),
+                     static_cast<ALsizei>(samples->bytes.size()), samples->rate);
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteBuffers(1, &buffer);
+            alGetError();
+            return false;
+        }
+        m_buffers.push_back({samples, buffer});
+        return true;
+    }
+
+    bool source(ALuint &source)
+    {
+        if (!m_sources.empty()) {
+            source = m_sources.back();
+            m_sources.pop_back();
+            return true;
+        }
+        alGetError();
+        alGenSources(1, &source);
+        if (alGetError() != AL_NO_ERROR)
+            return false;
+        // The voice is not placed in a scene: heard as it is, with no distance or panning.
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        return true;
+    }
+
+    // A released clip's source, stopped and without its buffer, kept for the next clip.
+    void giveBack(ALuint source)
+    {
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, 0);
+        alGetError();
+        m_sources.push_back(source);
+    }
+
+private:
+    struct Cached
+    {
+        std::shared_ptr<const Samples> samples;
+        ALuint buffer;
+    };
+    std::vector<Cached> m_buffers;
+    std::vector<ALuint> m_sources;
+};
+
+// One clip in OpenAL: a source playing the buffer of its samples. A clip whose image was
+// refused, or that OpenAL could not take, is silent: it exists so that its handle behaves like
+// any other, but never plays. Used on the device thread only, and gone before its cache.
 class Clip
 {
 public:
-    Clip() = default;
+    explicit Clip(SoundCache *cache) : m_cache(cache) {}
     Clip(const Clip &) = delete;
     Clip &operator=(const Clip &) = delete;
-    ~Clip() { release(); }
+    ~Clip()
+    {
+        if (m_hasSource)
+            m_cache->giveBack(m_source);
+    }
+
+    void load(const std::shared_ptr<const Samples> &samples)
+    {
+        ALuint buffer = 0;
+        if (!m_cache->buffer(samples, buffer) || !m_cache->source(m_source))
+            return;
+        m_hasSource = true;
+        alSourcei(m_source, AL_BUFFER, static_cast<ALint>(buffer));
+        m_audible = alGetError() == AL_NO_ERROR;
+        m_length = std::chrono::duration_cast<SteadyClock::duration>(
+            std::chrono::duration<double>(double(samples->bytes.size()) / samples->rate));
+    }
+
+    SteadyClock::duration length() const { return m_length; }
 
     bool play()
     {
@@ -153,48 +257,9 @@ public:
         return !stalled;
     }
 
-    void load(const Samples &samples)
-    {
-        alGetError();
-        alGenBuffers(1, &m_buffer);
-        if (alGetError() != AL_NO_ERROR)
-            return;
-        m_hasBuffer = true;
-        // Unsigned 8-bit mono is exactly what the WAV image holds, so the bytes go in as they are.
-        alBufferData(m_buffer, AL_FORMAT_MONO8, samples.bytes.data(),
-                     static_cast<ALsizei>(samples.bytes.size()), samples.rate);
-        if (alGetError() != AL_NO_ERROR)
-            return;
-        alGenSources(1, &m_source);
-        if (alGetError() != AL_NO_ERROR)
-            return;
-        m_hasSource = true;
-        // The voice is not placed in a scene: heard as it is, with no distance or panning.
-        alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        alSourcei(m_source, AL_BUFFER, static_cast<ALint>(m_buffer));
-        m_audible = alGetError() == AL_NO_ERROR;
-        m_length = std::chrono::duration_cast<SteadyClock::duration>(
-            std::chrono::duration<double>(double(samples.bytes.size()) / samples.rate));
-    }
-
 private:
-    void release()
-    {
-        // A buffer still attached to a source cannot be deleted, so the source goes first.
-        if (m_hasSource) {
-            alSourceStop(m_source);
-            alDeleteSources(1, &m_source);
-        }
-        if (m_hasBuffer)
-            alDeleteBuffers(1, &m_buffer);
-        alGetError();
-        m_hasSource = m_hasBuffer = m_audible = false;
-    }
-
-    ALuint m_buffer = 0;
+    SoundCache *m_cache;
     ALuint m_source = 0;
-    bool m_hasBuffer = false;
     bool m_hasSource = false;
     bool m_audible = false;
     SteadyClock::duration m_length{};
@@ -242,11 +307,10 @@ public:
             return 1;
         }
         const int32_t opened = call(lock, OpenWait, [this] { return ensureDevice() ? 1 : 0; });
-        if (opened != 0) {
+        // A device thread waiting out the linger finds the reference when its wait ends, and
+        // then waits until the library is quit again; it need not be woken for it.
+        if (opened != 0)
             m_references = 1;
-            // A device thread waiting out the linger now waits until the library is quit again.
-            m_wake.notify_all();
-        }
         return opened;
     }
 
@@ -272,9 +336,9 @@ public:
         if (!available(lock) || m_references == 0)
             return 0;
         return call(lock, CallWait, [this, samples] {
-            auto clip = std::make_unique<Clip>();
+            auto clip = std::make_unique<Clip>(m_cache.get());
             if (samples && m_device)
-                clip->load(*samples);
+                clip->load(samples);
             const int32_t handle = nextHandle();
             m_clips.emplace(handle, std::move(clip));
             return handle;
@@ -283,18 +347,28 @@ public:
 
     int32_t play(const int32_t *handle)
     {
-        return onClip(handle, [](Clip &clip) { return clip.play() ? 1 : 0; });
+        if (handle == nullptr)
+            return 0;
+        const int32_t value = *handle;
+        return onClip(handle, [this, value](Clip &clip) {
+            if (!clip.play())
+                return 0;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_playing[value] = SteadyClock::now() + clip.length();
+            return 1;
+        });
     }
 
+    // Answered without the device thread: it watches the playing clips itself, so that the
+    // caller's polling for a clip's end costs no round trip.
     int32_t isPlaying(const int32_t *handle)
     {
-        return onClip(handle, [this](Clip &clip) {
-            bool stalled = false;
-            const bool playing = clip.isPlaying(stalled);
-            if (stalled)
-                m_giveUp = true;
-            return playing ? 1 : 0;
-        });
+        if (handle == nullptr)
+            return 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!available(lock) || m_references == 0)
+            return 0;
+        return m_playing.count(*handle) != 0 ? 1 : 0;
     }
 
     int32_t release(const int32_t *handle)
@@ -305,7 +379,12 @@ public:
         if (!available(lock) || m_references == 0)
             return 0;
         const int32_t value = *handle;
-        return call(lock, CallWait, [this, value] { return m_clips.erase(value) > 0 ? 1 : 0; });
+        return call(lock, CallWait, [this, value] {
+            const int32_t released = m_clips.erase(value) > 0 ? 1 : 0;
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_playing.erase(value);
+            return released;
+        });
     }
 
     // At exit, or when the library is unloaded: the device thread closes the device and ends.
@@ -397,6 +476,7 @@ private:
         for (;;) {
             if (m_clearClips) {
                 m_clearClips = false;
+                m_playing.clear();
                 Clips clips = std::move(m_clips);
                 m_clips.clear();
                 lock.unlock();
@@ -417,6 +497,12 @@ private:
                 continue;
             }
             const bool lingered = m_references == 0 && SteadyClock::now() >= m_lingerUntil;
+            if (!m_playing.empty() && SteadyClock::now() >= earliestEnd()) {
+                lock.unlock();
+                watchEnds();
+                lock.lock();
+                continue;
+            }
             if (m_device && (m_exiting || m_giveUp || lingered)) {
                 lock.unlock();
                 closeDevice();
@@ -428,10 +514,58 @@ private:
                 m_answer.notify_all();
                 return;
             }
-            if (m_references > 0 || !m_device)
+            SteadyClock::time_point until = SteadyClock::time_point::max();
+            if (!m_playing.empty())
+                until = earliestEnd();
+            if (m_references == 0 && m_device)
+                until = std::min(until, m_lingerUntil);
+            if (until == SteadyClock::time_point::max())
                 m_wake.wait(lock);
             else
-                m_wake.wait_until(lock, m_lingerUntil);
+                m_wake.wait_until(lock, until);
+        }
+    }
+
+    // Under the lock: when the next playing clip is due to be asked whether it still plays.
+    SteadyClock::time_point earliestEnd() const
+    {
+        SteadyClock::time_point earliest = SteadyClock::time_point::max();
+        for (const auto &[handle, due] : m_playing)
+            earliest = std::min(earliest, due);
+        return earliest;
+    }
+
+    // On the device thread: asks the clips that have played their length whether OpenAL still
+    // plays them; an ended one is no longer playing for dsIsPlaying, one that does not end gives
+    // the device up, and the others are asked again a poll later.
+    void watchEnds()
+    {
+        std::vector<int32_t> due;
+        const SteadyClock::time_point now = SteadyClock::now();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const auto &[handle, end] : m_playing)
+                if (end <= now)
+                    due.push_back(handle);
+        }
+        std::vector<int32_t> ended;
+        for (const int32_t handle : due) {
+            const auto it = m_clips.find(handle);
+            bool stalled = false;
+            if (it == m_clips.end() || !it->second->isPlaying(stalled))
+                ended.push_back(handle);
+            if (stalled)
+                m_giveUp = true;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const int32_t handle : due) {
+            const auto it = m_playing.find(handle);
+            if (it == m_playing.end())
+                continue;
+            if (std::find(ended.begin(), ended.end(), handle) != ended.end())
+                m_playing.erase(it);
+            else
+                it->second = now + EndPoll;
         }
     }
 
@@ -476,6 +610,7 @@ private:
             alcIsExtensionPresent(device.get(), "ALC_EXT_disconnect") != ALC_FALSE;
         m_device = std::move(device);
         m_context = std::move(context);
+        m_cache = std::make_unique<SoundCache>();
         return true;
     }
 
@@ -487,6 +622,7 @@ private:
         struct Closing
         {
             Clips clips;
+            std::unique_ptr<SoundCache> cache;
             ContextPtr context;
             DevicePtr device;
             bool done = false;
@@ -496,11 +632,17 @@ private:
         // Clips hold OpenAL names, which must go while their context is still current.
         closing->clips = std::move(m_clips);
         m_clips.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_playing.clear();
+        }
+        closing->cache = std::move(m_cache);
         closing->context = std::move(m_context);
         closing->device = std::move(m_device);
         m_giveUp = false;
         const auto close = [this, closing] {
             closing->clips.clear();
+            closing->cache.reset();
             closing->context.reset();
             closing->device.reset();
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -553,6 +695,7 @@ private:
     int m_references = 0;
     SteadyClock::time_point m_lingerUntil;
     bool m_clearClips = false;
+    std::map<int32_t, SteadyClock::time_point> m_playing; // clip handle: when to ask again
     std::function<int32_t()> m_job;
     uint64_t m_posted = 0;
     uint64_t m_answered = 0;
@@ -561,6 +704,7 @@ private:
     int m_stuckClosings = 0;
     DevicePtr m_device;
     ContextPtr m_context;
+    std::unique_ptr<SoundCache> m_cache; // while the device is open
     bool m_canTellDisconnect = false;
     bool m_giveUp = false;
     Clips m_clips;

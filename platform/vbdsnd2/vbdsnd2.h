@@ -40,7 +40,9 @@ VBDSND2_API int32_t dsSetGlobalFocus(int32_t on);
 
 /* Copies a clip out of a WAV image (PCM, mono, 8-bit) and returns a handle for it. A damaged or
  * unsupported image still gives a valid handle, one that plays nothing. Returns 0 when the
- * library is not open or resource is null. The image may be released once this returns. */
+ * library is not open or resource is null. The image may be released once this returns. While
+ * the device stays open, the samples of each distinct clip are kept in OpenAL, so that a clip
+ * of the same bytes again (a ringing alarm's every second) costs a look-up. */
 VBDSND2_API int32_t dsCreateRes(VbByteArray *resource, int16_t flags);
 
 /* Starts the clip from its beginning and returns at once. Returns 1 when sound was started,

@@ -105,6 +105,7 @@ private slots:
     void damagedImagesGiveSilentHandles();
     void unknownHandlesAreHarmless();
     void freedHandlesAreHarmless();
+    void clipsOfTheSameBytesPlayOnTheirOwn();
     void lastQuitFreesRemainingHandles();
     void nestedInitKeepsTheDeviceOpen();
     void deviceLingersAfterTheLastQuit();
@@ -342,6 +343,37 @@ void VbDSnd2Test::freedHandlesAreHarmless()
     QVERIFY(dsIsPlaying(&next) != 0);
     QCOMPARE(dsFree(&next), 1);
     QCOMPARE(dsQuit(), 1);
+}
+
+void VbDSnd2Test::clipsOfTheSameBytesPlayOnTheirOwn()
+{
+    // The library keeps one copy of the samples for every clip of the same bytes: freeing one
+    // such clip leaves the other playing, and a clip of other bytes of the same length sounds
+    // as its own bytes do, here silent.
+    QVERIFY(dsInit2(0, 2) != 0);
+    const QByteArray image = pcmImage(tone(ToneSamples, ClipRate));
+    int32_t first = createClip(image);
+    int32_t second = createClip(image);
+    int32_t silent = createClip(pcmImage(QByteArray(ToneSamples, char(128))));
+    QVERIFY(first > 0 && second > 0 && silent > 0);
+    QElapsedTimer sincePlay;
+    sincePlay.start();
+    QCOMPARE(dsPlay(&second), 1);
+    QCOMPARE(dsFree(&first), 1);
+    const double played = secondsUntilStopped(second, sincePlay);
+    QVERIFY2(played >= ToneSeconds - 0.1, qPrintable(QString::number(played)));
+    sincePlay.restart();
+    QCOMPARE(dsPlay(&silent), 1);
+    QVERIFY(secondsUntilStopped(silent, sincePlay) >= ToneSeconds - 0.1);
+    QTest::qSleep(150);
+    QCOMPARE(dsFree(&second), 1);
+    QCOMPARE(dsFree(&silent), 1);
+    QCOMPARE(dsQuit(), 1);
+
+    const Figures capture = captured();
+    QVERIFY(capture.valid);
+    qInfo("%s", describe(capture).constData());
+    QVERIFY(std::fabs(capture.loudWindows / 100.0 - ToneSeconds) <= 0.05);
 }
 
 void VbDSnd2Test::lastQuitFreesRemainingHandles()
