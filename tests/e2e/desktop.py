@@ -30,9 +30,11 @@ def read(path):
         return f.read()
 
 
-def wait_for(predicate, timeout=30.0, interval=0.05, what="condition"):
+def wait_for(predicate, timeout=30.0, interval=0.01, what="condition"):
     """Polls until predicate gives something true and returns it. The time-out only ends a wait
-    for what never comes; on a busy machine what comes may take long."""
+    for what never comes; on a busy machine what comes may take long. A look at the windows is
+    one request to the X server, so looking often costs little and a wait ends soon after its
+    state comes."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
