@@ -182,6 +182,11 @@ class DialogsTest(unittest.TestCase):
                  what="green date label")
         dialog = self.open_dialog(character, 2, SETTINGS)
         bars = [(px(left), px(840), px(375), px(255)) for left in (120, 840, 1560)]
+        # Active is not yet drawn: the bars without their focus mark are taken once each shows
+        # its arrows, and the dialog has dealt with everything sent to it.
+        for bar in bars:
+            wait_for(lambda: len(set(self.desktop.pixels(dialog, bar))) > 1, what="the scroll bars")
+        self.desktop.settle(dialog)
         unfocused = [self.desktop.pixels(dialog, bar) for bar in bars]
         self.assertEqual(unfocused[1], unfocused[2])
         # From 閉じる: the option group, the preview button, then each scroll bar in turn.
