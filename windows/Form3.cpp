@@ -165,8 +165,11 @@ void Form3::moveOuterTo(const QPoint &position)
     // would give.
     if (const auto extents = X11Window::frameExtents(windowHandle()))
         m_extents = extents;
-    else if (!m_extents && !isVisible())
+    else if (!m_extents && !isVisible() && !m_extentsRequested) {
+        // Asked once: a window manager that does not answer would make every switch wait.
+        m_extentsRequested = true;
         m_extents = X11Window::requestFrameExtents(windowHandle(), ExtentsTimeoutMs);
+    }
     if (!m_extents) {
         move(position);
         return;

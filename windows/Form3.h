@@ -103,4 +103,5 @@ private:
     mutable std::optional<QPoint> m_outer;
     // The frame's extents as last announced, for placing the window while it has no frame.
     mutable std::optional<QMargins> m_extents;
+    bool m_extentsRequested = false;
 };
