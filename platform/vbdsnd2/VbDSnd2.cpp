@@ -329,7 +329,7 @@ public:
         return 1;
     }
 
-    int32_t create(std::shared_ptr<const Samples> samples)
+    int32_t create(const std::shared_ptr<const Samples> &samples)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         // Without a context there is nowhere to put the samples.
@@ -570,11 +570,11 @@ private:
     }
 
     // On the device thread: the device open and taking sound, opened anew when its output went
-    // away (a server that quit, a pipe closed by its reader). It lingers from now on, so that
-    // it stays open until the caller has taken its reference.
+    // away (a server that quit, a pipe closed by its reader) or was given up. It lingers from now
+    // on, so that it stays open until the caller has taken its reference.
     bool ensureDevice()
     {
-        if (m_device && !connected())
+        if (m_device && (m_giveUp || !connected()))
             closeDevice();
         if (!m_device) {
             {
