@@ -30,6 +30,9 @@ CYAN = (0, 255, 255)
 ORANGE = (255, 128, 0)
 PINK = (255, 192, 255)
 
+# The program's timer interval, in seconds.
+TICK = 0.1
+
 # Places in the character window's client area, in pixels: the time label's left part and
 # the Stop button.
 TIME_LABEL = (122, 42, 40, 40)
@@ -333,20 +336,13 @@ class AlarmTest(unittest.TestCase):
         with open(f"/proc/{pid}/maps") as f:
             self.assertIn("libfaketime", f.read(), "libfaketime is not loaded into the program")
 
-    def wait_drawn_past(self, window, moment, what):
-        """Waits until the moment (time.time()) has passed and the program has drawn two new
-        seconds since: the window's time shows each second, so by then the ticks of every second
-        up to the moment have run, however late a busy machine let them come."""
-        wait_for(lambda: time.time() > moment, timeout=30, what=what)
-        _, _, width, height = self.desktop.geometry(window)
-        seen = [self.desktop.pixels(window, (0, 0, width, height)), 0]
-
-        def drawn_twice():
-            now = self.desktop.pixels(window, (0, 0, width, height))
-            if now != seen[0]:
-                seen[0], seen[1] = now, seen[1] + 1
-            return seen[1] >= 2
-        wait_for(drawn_twice, interval=0.02, what=f"{what}, drawn")
+    def wait_ticked_past(self, window, moment, what):
+        """Waits until the moment (time.time()) and a tick's interval and a half more have passed and the
+        program has come round its event loop twice since: by then its timer has run every tick
+        that fell due up to the moment, however late a busy machine let them come, so each
+        second up to the moment has been dealt with."""
+        wait_for(lambda: time.time() > moment + 1.5 * TICK, timeout=30, what=what)
+        self.desktop.settle(window)
 
     def share(self, window, area, colour):
         return self.desktop.share(window, area, lambda p: p == colour)
@@ -389,7 +385,7 @@ class AlarmTest(unittest.TestCase):
         wait_for(lambda: self.share(window, STOP_BUTTON, PINK) > 0.95, what="the Stop button hidden")
         wait_for(lambda: self.share(window, TIME_LABEL, CYAN) > 0.3, what="cyan labels")
         # Two and a half seconds of the program's clock with no ringing.
-        self.wait_drawn_past(window, time.time() + 2.5, "quiet seconds")
+        self.wait_ticked_past(window, time.time() + 2.5, "quiet seconds")
         after = [s for s in self.capture.sounds(complete=False) if s.start > clicked]
         self.assertEqual(after, [])
         self.assertGreater(self.share(window, TIME_LABEL, CYAN), 0.3)
@@ -499,7 +495,7 @@ class AlarmTest(unittest.TestCase):
         eight = clock.real("2026-12-18 08:00:00")
         wait_for(lambda: len(self.capture.sounds()) >= 2, timeout=30, what="the chime")
         # Nothing else plays in the seconds after it.
-        self.wait_drawn_past(window, eight + 3, "08:00:03")
+        self.wait_ticked_past(window, eight + 3, "08:00:03")
         sounds = self.capture.sounds(complete=False)
         self.assertEqual(len(sounds), 2, sounds)
         chime = sounds[1]
@@ -541,7 +537,7 @@ class AlarmTest(unittest.TestCase):
         self.wait_for_greeting()
         clock.set("2026-12-18 08:55:00.5")
         # Three seconds of the program's clock after the step, and never the alarm.
-        self.wait_drawn_past(window, time.time() + 3, "quiet seconds")
+        self.wait_ticked_past(window, time.time() + 3, "quiet seconds")
         self.assertEqual(len(self.capture.sounds(complete=False)), 1, self.capture.sounds())
         self.assertGreater(self.share(window, STOP_BUTTON, PINK), 0.95)
         self.assertIsNone(program.poll())
@@ -560,7 +556,7 @@ class AlarmTest(unittest.TestCase):
         wait_for(lambda: len(self.capture.finished()) >= 2, timeout=60, what="the device closed")
         clock.set("2026-12-18 06:59:58.5")
         again = clock.real("2026-12-18 07:00:03")
-        self.wait_drawn_past(window, again, "07:00:03 once more")
+        self.wait_ticked_past(window, again, "07:00:03 once more")
         self.assertEqual(len(self.capture.sounds(complete=False)), 2, self.capture.sounds())
         self.assertEqual(len(self.capture.playings), 2, "the device opened again")
         self.assertIsNone(program.poll())
