@@ -337,10 +337,10 @@ class AlarmTest(unittest.TestCase):
             self.assertIn("libfaketime", f.read(), "libfaketime is not loaded into the program")
 
     def wait_ticked_past(self, window, moment, what):
-        """Waits until the moment (time.time()) and a tick's interval and a half more have passed and the
-        program has come round its event loop twice since: by then its timer has run every tick
-        that fell due up to the moment, however late a busy machine let them come, so each
-        second up to the moment has been dealt with."""
+        """Waits until the moment (time.time()) and half as much again as a tick's interval
+        have passed and the program has come round its event loop twice since: by then its timer
+        has run every tick that fell due up to the moment, however late a busy machine let them
+        come, so each second up to the moment has been dealt with."""
         wait_for(lambda: time.time() > moment + 1.5 * TICK, timeout=30, what=what)
         self.desktop.settle(window)
 
