@@ -6,6 +6,7 @@ hold several playings; they are told apart by the silence between them."""
 
 import ctypes
 import fcntl
+import math
 import os
 import re
 import struct
@@ -24,6 +25,13 @@ LOUD = 1000  # of 32767: a sample this far from silence belongs to a clip
 # Silence this long ends a sound: longer than any quiet moment inside a clip, shorter than the
 # pause between two ringing seconds' clips.
 GAP = 0.15
+# Within a sound, a loud sample after this much quiet may begin the next clip. A clip starts
+# only once the one before has ended, so in the stream two clips lie at least the quiet of the
+# first's tail and the second's lead apart (63 ms for the first voice); but when OpenAL's mixer
+# falls behind on a busy machine it places the clips it catches up on closer than a ringing
+# second's, and the silence between them can be shorter than GAP.
+ONSET_QUIET = 0.02
+ONSET_WINDOW = 441  # samples of the stream (20 ms) held against the start of each clip
 
 # Colours as the screen shows them (R, G, B).
 CYAN = (0, 255, 255)
@@ -37,6 +45,39 @@ TICK = 0.1
 # the Stop button.
 TIME_LABEL = (122, 42, 40, 40)
 STOP_BUTTON = (268, 10, 42, 20)
+
+
+def clip_onset(name):
+    """The first 20 ms of a voice clip from its first loud sample on, at the capture's rate (each
+    sample twice), as the stream shows a clip begin."""
+    with open(os.path.join(VOICE_DIR, name + ".wav"), "rb") as f:
+        image = f.read()
+    count = struct.unpack_from("<I", image, 40)[0]
+    samples = [b - 128 for b in image[44:44 + count]]
+    first = next(i for i, v in enumerate(samples) if abs(v) * 256 >= LOUD)
+    return [samples[first + i // 2] for i in range(ONSET_WINDOW)]
+
+
+ONSETS = [clip_onset(name) for name in ("MIPO01", "MIPO02")]
+
+
+def begins_a_clip(samples, at):
+    """Whether a clip begins at the loud sample at: the stream from there looks like the start
+    of one of the clips (a correlation above 0.6, where a clip's own start gives 0.97 and a loud
+    moment inside a clip 0.2 at most), allowing for the few samples the resampler moves it by.
+    None while too few samples have come to tell."""
+    if at + 6 + ONSET_WINDOW > len(samples):
+        return None
+    for onset in ONSETS:
+        energy = sum(v * v for v in onset)
+        for shift in range(-6, 7):
+            window = samples[max(0, at + shift):at + shift + ONSET_WINDOW]
+            if len(window) < ONSET_WINDOW:
+                continue
+            power = sum(v * v for v in window)
+            if power and sum(a * b for a, b in zip(window, onset)) / math.sqrt(power * energy) > 0.6:
+                return True
+    return False
 
 
 class Sound:
@@ -73,10 +114,14 @@ class Playing:
         self.arrivals = []  # (time.time(), bytes so far) at each read
         self.closed = None
         self.closed_wall = None
-        # The scan so far: samples looked at, stretches ended, and the one still open.
+        # The scan so far: samples looked at, stretches ended, and the one still open; and the
+        # loud samples after ONSET_QUIET of quiet within a stretch, with the loud one before
+        # each, where a clip may begin.
         self._scanned = 0
         self._stretches = []
         self._first = self._last = None
+        self._candidates = []
+        self._onsets = {}
 
     def header_size(self):
         """Bytes up to the samples, which follow the header's data tag and its size field (left
@@ -99,6 +144,7 @@ class Playing:
             return
         new = memoryview(bytes(self.data[header + 2 * self._scanned:header + 2 * count])).cast("h")
         gap = int(GAP * CAPTURE_RATE)
+        quiet = int(ONSET_QUIET * CAPTURE_RATE)
         base = self._scanned
         for i, v in enumerate(new):
             if -LOUD < v < LOUD:
@@ -107,10 +153,33 @@ class Playing:
             if self._last is not None and at - self._last > gap:
                 self._stretches.append((self._first, self._last))
                 self._first = None
+            elif self._last is not None and at - self._last > quiet:
+                self._candidates.append((at, self._last))
             if self._first is None:
                 self._first = at
             self._last = at
         self._scanned = count
+
+    def _clips(self, first, last):
+        """A stretch of sound split where a clip begins: (first, last) of each clip in it."""
+        samples = None
+        found, start = [], first
+        for at, before in self._candidates:
+            if not first < at <= last:
+                continue
+            if at not in self._onsets:
+                if samples is None:
+                    header = self.header_size()
+                    body = bytes(self.data[header:header + 2 * self.sample_count()])
+                    samples = memoryview(body).cast("h")
+                decided = begins_a_clip(samples, at)
+                if decided is None:
+                    continue
+                self._onsets[at] = decided
+            if self._onsets[at]:
+                found.append((start, before))
+                start = at
+        return found + [(start, last)]
 
     def loud_span(self):
         """Seconds from the start of the stream to the first and the last loud sample."""
@@ -147,7 +216,8 @@ class Playing:
 
         def left(index):
             return origin + (index // self.period_size + 1) * self.period_size / CAPTURE_RATE
-        return [Sound(left(a), left(b), a, b) for a, b in found]
+        return [Sound(left(a), left(b), a, b) for first, last in found
+                for a, b in self._clips(first, last)]
 
     def __repr__(self):
         return f"Playing(opened={self.opened:.3f}, bytes={len(self.data)}, loud={self.loud_span()})"
