@@ -6,6 +6,7 @@ hold several playings; they are told apart by the silence between them."""
 
 import ctypes
 import fcntl
+import math
 import os
 import re
 import struct
@@ -24,6 +25,13 @@ LOUD = 1000  # of 32767: a sample this far from silence belongs to a clip
 # Silence this long ends a sound: longer than any quiet moment inside a clip, shorter than the
 # pause between two ringing seconds' clips.
 GAP = 0.15
+# Within a sound, a loud sample after this much quiet may begin the next clip. A clip starts
+# only once the one before has ended, so in the stream two clips lie at least the quiet of the
+# first's tail and the second's lead apart (63 ms for the first voice); but when OpenAL's mixer
+# falls behind on a busy machine it places the clips it catches up on closer than a ringing
+# second's, and the silence between them can be shorter than GAP.
+ONSET_QUIET = 0.02
+ONSET_WINDOW = 441  # samples of the stream (20 ms) held against the start of each clip
 
 # Colours as the screen shows them (R, G, B).
 CYAN = (0, 255, 255)
@@ -31,10 +39,46 @@ GREEN = (0, 255, 0)
 ORANGE = (255, 128, 0)
 PINK = (255, 192, 255)
 
+# The program's timer interval, in seconds.
+TICK = 0.1
+
 # Places in the character window's client area, in pixels: the time label's left part and
 # the Stop button.
 TIME_LABEL = (122, 42, 40, 40)
 STOP_BUTTON = (268, 10, 42, 20)
+
+
+def clip_onset(name):
+    """The first 20 ms of a voice clip from its first loud sample on, at the capture's rate (each
+    sample twice), as the stream shows a clip begin."""
+    with open(os.path.join(VOICE_DIR, name + ".wav"), "rb") as f:
+        image = f.read()
+    count = struct.unpack_from("<I", image, 40)[0]
+    samples = [b - 128 for b in image[44:44 + count]]
+    first = next(i for i, v in enumerate(samples) if abs(v) * 256 >= LOUD)
+    return [samples[first + i // 2] for i in range(ONSET_WINDOW)]
+
+
+ONSETS = [clip_onset(name) for name in ("MIPO01", "MIPO02")]
+
+
+def begins_a_clip(samples, at):
+    """Whether a clip begins at the loud sample at: the stream from there looks like the start
+    of one of the clips (a correlation above 0.6, where a clip's own start gives 0.97 and a loud
+    moment inside a clip 0.2 at most), allowing for the few samples the resampler moves it by.
+    None while too few samples have come to tell."""
+    if at + 6 + ONSET_WINDOW > len(samples):
+        return None
+    for onset in ONSETS:
+        energy = sum(v * v for v in onset)
+        for shift in range(-6, 7):
+            window = samples[max(0, at + shift):at + shift + ONSET_WINDOW]
+            if len(window) < ONSET_WINDOW:
+                continue
+            power = sum(v * v for v in window)
+            if power and sum(a * b for a, b in zip(window, onset)) / math.sqrt(power * energy) > 0.6:
+                return True
+    return False
 
 
 class Sound:
@@ -71,10 +115,14 @@ class Playing:
         self.arrivals = []  # (time.time(), bytes so far) at each read
         self.closed = None
         self.closed_wall = None
-        # The scan so far: samples looked at, stretches ended, and the one still open.
+        # The scan so far: samples looked at, stretches ended, and the one still open; and the
+        # loud samples after ONSET_QUIET of quiet within a stretch, with the loud one before
+        # each, where a clip may begin.
         self._scanned = 0
         self._stretches = []
         self._first = self._last = None
+        self._candidates = []
+        self._onsets = {}
 
     def header_size(self):
         """Bytes up to the samples, which follow the header's data tag and its size field (left
@@ -97,6 +145,7 @@ class Playing:
             return
         new = memoryview(bytes(self.data[header + 2 * self._scanned:header + 2 * count])).cast("h")
         gap = int(GAP * CAPTURE_RATE)
+        quiet = int(ONSET_QUIET * CAPTURE_RATE)
         base = self._scanned
         for i, v in enumerate(new):
             if -LOUD < v < LOUD:
@@ -105,10 +154,33 @@ class Playing:
             if self._last is not None and at - self._last > gap:
                 self._stretches.append((self._first, self._last))
                 self._first = None
+            elif self._last is not None and at - self._last > quiet:
+                self._candidates.append((at, self._last))
             if self._first is None:
                 self._first = at
             self._last = at
         self._scanned = count
+
+    def _clips(self, first, last):
+        """A stretch of sound split where a clip begins: (first, last) of each clip in it."""
+        samples = None
+        found, start = [], first
+        for at, before in self._candidates:
+            if not first < at <= last:
+                continue
+            if at not in self._onsets:
+                if samples is None:
+                    header = self.header_size()
+                    body = bytes(self.data[header:header + 2 * self.sample_count()])
+                    samples = memoryview(body).cast("h")
+                decided = begins_a_clip(samples, at)
+                if decided is None:
+                    continue
+                self._onsets[at] = decided
+            if self._onsets[at]:
+                found.append((start, before))
+                start = at
+        return found + [(start, last)]
 
     def loud_span(self):
         """Seconds from the start of the stream to the first and the last loud sample."""
@@ -145,7 +217,8 @@ class Playing:
 
         def left(index):
             return origin + (index // self.period_size + 1) * self.period_size / CAPTURE_RATE
-        return [Sound(left(a), left(b), a, b) for a, b in found]
+        return [Sound(left(a), left(b), a, b) for first, last in found
+                for a, b in self._clips(first, last)]
 
     def __repr__(self):
         return f"Playing(opened={self.opened:.3f}, bytes={len(self.data)}, loud={self.loud_span()})"
@@ -334,20 +407,13 @@ class AlarmTest(unittest.TestCase):
         with open(f"/proc/{pid}/maps") as f:
             self.assertIn("libfaketime", f.read(), "libfaketime is not loaded into the program")
 
-    def wait_drawn_past(self, window, moment, what):
-        """Waits until the moment (time.time()) has passed and the program has drawn two new
-        seconds since: the window's time shows each second, so by then the ticks of every second
-        up to the moment have run, however late a busy machine let them come."""
-        wait_for(lambda: time.time() > moment, timeout=30, what=what)
-        _, _, width, height = self.desktop.geometry(window)
-        seen = [self.desktop.pixels(window, (0, 0, width, height)), 0]
-
-        def drawn_twice():
-            now = self.desktop.pixels(window, (0, 0, width, height))
-            if now != seen[0]:
-                seen[0], seen[1] = now, seen[1] + 1
-            return seen[1] >= 2
-        wait_for(drawn_twice, interval=0.02, what=f"{what}, drawn")
+    def wait_ticked_past(self, window, moment, what):
+        """Waits until the moment (time.time()) and half as much again as a tick's interval
+        have passed and the program has come round its event loop twice since: by then its timer
+        has run every tick that fell due up to the moment, however late a busy machine let them
+        come, so each second up to the moment has been dealt with."""
+        wait_for(lambda: time.time() > moment + 1.5 * TICK, timeout=30, what=what)
+        self.desktop.settle(window)
 
     def share(self, window, area, colour):
         return self.desktop.share(window, area, lambda p: p == colour)
@@ -390,7 +456,7 @@ class AlarmTest(unittest.TestCase):
         wait_for(lambda: self.share(window, STOP_BUTTON, PINK) > 0.95, what="the Stop button hidden")
         wait_for(lambda: self.share(window, TIME_LABEL, CYAN) > 0.3, what="cyan labels")
         # Two and a half seconds of the program's clock with no ringing.
-        self.wait_drawn_past(window, time.time() + 2.5, "quiet seconds")
+        self.wait_ticked_past(window, time.time() + 2.5, "quiet seconds")
         after = [s for s in self.capture.sounds(complete=False) if s.start > clicked]
         self.assertEqual(after, [])
         self.assertGreater(self.share(window, TIME_LABEL, CYAN), 0.3)
@@ -573,7 +639,7 @@ class AlarmTest(unittest.TestCase):
         eight = clock.real("2026-12-18 08:00:00")
         wait_for(lambda: len(self.capture.sounds()) >= 2, timeout=30, what="the chime")
         # Nothing else plays in the seconds after it.
-        self.wait_drawn_past(window, eight + 3, "08:00:03")
+        self.wait_ticked_past(window, eight + 3, "08:00:03")
         sounds = self.capture.sounds(complete=False)
         self.assertEqual(len(sounds), 2, sounds)
         chime = sounds[1]
@@ -615,7 +681,7 @@ class AlarmTest(unittest.TestCase):
         self.wait_for_greeting()
         clock.set("2026-12-18 08:55:00.5")
         # Three seconds of the program's clock after the step, and never the alarm.
-        self.wait_drawn_past(window, time.time() + 3, "quiet seconds")
+        self.wait_ticked_past(window, time.time() + 3, "quiet seconds")
         self.assertEqual(len(self.capture.sounds(complete=False)), 1, self.capture.sounds())
         self.assertGreater(self.share(window, STOP_BUTTON, PINK), 0.95)
         self.assertIsNone(program.poll())
@@ -634,7 +700,7 @@ class AlarmTest(unittest.TestCase):
         wait_for(lambda: len(self.capture.finished()) >= 2, timeout=60, what="the device closed")
         clock.set("2026-12-18 06:59:58.5")
         again = clock.real("2026-12-18 07:00:03")
-        self.wait_drawn_past(window, again, "07:00:03 once more")
+        self.wait_ticked_past(window, again, "07:00:03 once more")
         self.assertEqual(len(self.capture.sounds(complete=False)), 2, self.capture.sounds())
         self.assertEqual(len(self.capture.playings), 2, "the device opened again")
         self.assertIsNone(program.poll())

@@ -368,8 +368,9 @@ class LifecycleTest(unittest.TestCase):
         # On the X display, not off the screen, at its saved place, in its own colours.
         bar = self.desktop.find_window(COMPACT)
         wait_for(lambda: self.desktop.frame(bar) == (50, 40), what="bar at 50,40")
-        wait_for(lambda: self.pixel(50 + 4, 40 + 8) == GREEN, what="the bar's green")
-        self.assertEqual(self.pixel(50 + 158, 40 + 8), GREEN)
+        # The form and its label are painted apart, so both are waited for.
+        wait_for(lambda: self.pixel(50 + 4, 40 + 8) == GREEN == self.pixel(50 + 158, 40 + 8),
+                 what="the bar's green")
         self.desktop.close(COMPACT)
         self.assertEqual(program.wait(timeout=60), 0)
         self.assertEqual(read(os.path.join(directory, "zozeduv.ini")), BAR)

@@ -4,6 +4,7 @@ know (no sound device, native Wayland refused, no display, no X11 plugin), never
 libraries' or Qt's own chatter."""
 
 import os
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -23,6 +24,43 @@ COMPACT_AT_50_40 = b"600,750,0,0,0,0,0,0,0\r\n\"\"\r\n\"\"\r\n0,0,0,0,0\r\n"
 def lines(process):
     with open(process.log_path, "rb") as f:
         return f.read().decode(errors="replace").splitlines()
+
+
+class AbsentDisplay:
+    """A display that no X server has, nor can take while the test holds it: its lock file,
+    made atomically, names this live process, so a server starting there takes it for one
+    already running (and with -displayfd moves on to the next number)."""
+
+    def __enter__(self):
+        for number in range(400, 1000):
+            lock = f"/tmp/.X{number}-lock"
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            with os.fdopen(fd, "w") as f:
+                f.write(f"{os.getpid():10d}\n")
+            # A server that made no lock file (in another mount namespace, say) still listens.
+            if self.listening(number):
+                os.unlink(lock)
+                continue
+            self.lock, self.name = lock, f":{number}"
+            return self
+        raise AssertionError("no display number to hold")
+
+    def __exit__(self, *exc):
+        os.unlink(self.lock)
+
+    @staticmethod
+    def listening(number):
+        for address in (f"\0/tmp/.X11-unix/X{number}", f"/tmp/.X11-unix/X{number}"):
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+                try:
+                    probe.connect(address)
+                    return True
+                except OSError:
+                    pass
+        return False
 
 
 class QuietStartTest(unittest.TestCase):
@@ -66,9 +104,14 @@ class QuietStartTest(unittest.TestCase):
                 self.assertEqual(lines(program), expected)
 
     def test_without_a_display_one_line_and_no_window(self):
+        absent = AbsentDisplay()
+        with absent:
+            self.check_without_a_display(absent.name)
+
+    def check_without_a_display(self, absent):
         for name, env, expected in [
-            ("no X server there", {"DISPLAY": ":379"},
-             "zozeduv: cannot open the display DISPLAY=:379."),
+            ("no X server there", {"DISPLAY": absent},
+             f"zozeduv: cannot open the display DISPLAY={absent}."),
             ("DISPLAY unset", {"DISPLAY": ""},
              "zozeduv: no display to open: DISPLAY is not set."),
             ("Wayland without XWayland", {"DISPLAY": "", "WAYLAND_DISPLAY": "wayland-77"},

@@ -256,10 +256,11 @@ class WindowsTest(unittest.TestCase):
                          what="bar at 50,40, 161 x 17")
                 # The label (from 8 pixels in) and the form are one colour; the frame is black.
                 # The label takes the state's colour when the bar is activated, which the window
-                # manager does a moment after the bar shows in the label's designed cyan.
-                wait_for(lambda: self.pixel(50 + 4, 40 + 8) == colour, what="form colour")
-                wait_for(lambda: self.pixel(50 + 9, 40 + 1) == colour, what="label colour")
-                self.assertEqual(self.pixel(50 + 158, 40 + 8), colour)
+                # manager does a moment after the bar shows in the label's designed cyan, so the
+                # form and the label are waited for together.
+                places = ((50 + 4, 40 + 8), (50 + 9, 40 + 1), (50 + 158, 40 + 8))
+                wait_for(lambda: all(self.pixel(x, y) == colour for x, y in places),
+                         what="form and label colour")
                 for x, y in ((50, 40), (50 + 80, 40), (50 + 160, 40 + 16), (50, 40 + 10)):
                     self.assertEqual(self.pixel(x, y), BLACK, f"frame at {x},{y}")
                 self.desktop.close(COMPACT)
@@ -274,8 +275,9 @@ class WindowsTest(unittest.TestCase):
         self.assertEqual(self.pixel(x + 2, y + 2), PINK)
         self.assertEqual(self.pixel(x + 318, y + 119), PINK)
         # The date label at 120,120 twips and the time label at 120,600, green with the alarm off.
-        wait_for(lambda: self.pixel(x + 121, y + 9) == GREEN, what="date label green")
-        self.assertEqual(self.pixel(x + 121, y + 41), GREEN)
+        # Each label is painted on its own, so both are waited for.
+        wait_for(lambda: self.pixel(x + 121, y + 9) == GREEN == self.pixel(x + 121, y + 41),
+                 what="date and time labels green")
         # The alarm time's label, at 2160,1440 twips, is pink like the window: its top-left
         # pixel, above the first digit's edge.
         self.assertEqual(self.pixel(x + 144, y + 96), PINK)
