@@ -221,7 +221,8 @@ class Playing:
                 for a, b in self._clips(first, last)]
 
     def __repr__(self):
-        return f"Playing(opened={self.opened:.3f}, bytes={len(self.data)}, loud={self.loud_span()})"
+        return (f"Playing(opened={self.opened_wall:.3f}, origin={self.origin()}, "
+                f"bytes={len(self.data)}, loud={self.loud_span()})")
 
 
 class FifoCapture:
@@ -646,7 +647,7 @@ class AlarmTest(unittest.TestCase):
         # The chime starts within second 0 of 08:00, with one clip in it, played to its end
         # although its release comes while it may still play: its sound lasts as long as the
         # first voice's.
-        self.assertTrue(0 <= chime.start - eight < 1, sounds)
+        self.assertTrue(0 <= chime.start - eight < 1, f"{eight} {sounds} {self.capture.playings}")
         self.assertAlmostEqual(chime.length, clip_length("MIPO01"), delta=0.05)
         self.assertIsNone(program.poll())
 
