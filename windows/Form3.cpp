@@ -151,6 +151,14 @@ QPoint Form3::outerPosition() const
 
 void Form3::moveOuterTo(const QPoint &position)
 {
+    // A hidden window that Qt placed by its frame's corner (before its first show), and whose
+    // frame was last seen at that corner, is left alone: the window manager gives it back the
+    // frame it had there. Placing it anew could move it by a pixel of the screen's on a scaled
+    // screen, where the client stands on the program's pixels and the frame's extents need not
+    // fill whole ones. One placed by its client's corner is placed again, since metacity and
+    // mutter need the place asked for once more when they frame it again.
+    if (!isVisible() && !m_placedByClient && m_outer == position)
+        return;
     m_outer = position;
     // Before its first show Qt creates the window with the position as its frame's, and the
     // window manager places the frame there (north-west gravity).
@@ -174,7 +182,8 @@ void Form3::moveOuterTo(const QPoint &position)
         move(position);
         return;
     }
-    const QPoint client = position + QPoint(m_extents->left(), m_extents->top());
+    const QPoint client = X11Window::clientPositionFor(windowHandle(), position, *m_extents);
+    m_placedByClient = true;
     setGeometry(QRect(client, size()));
     // A window on the screen moves when the window manager has carried the request out; the
     // next reading of the corner is to find it there.

@@ -101,7 +101,10 @@ private:
     // The outer corner last read from the server or placed: a window manager takes a hidden
     // window out of its frame, and Qt's pos() then drops the frame.
     mutable std::optional<QPoint> m_outer;
-    // The frame's extents as last announced, for placing the window while it has no frame.
+    // The frame's extents as last announced, in the server's pixels, for placing the window
+    // while it has no frame.
     mutable std::optional<QMargins> m_extents;
     bool m_extentsRequested = false;
+    // Placed by its client's corner since its first show, which Qt placed by the frame's.
+    bool m_placedByClient = false;
 };

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QThread>
 #include <QWindow>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -205,11 +206,32 @@ std::optional<QPoint> frameRootPosition(const QWindow *window)
 
 namespace {
 
-QMargins toLogical(const QWindow *window, const Extents &extents)
+QMargins toMargins(const Extents &extents)
 {
-    const qreal ratio = window->devicePixelRatio();
-    return QMargins(qRound(extents.left / ratio), qRound(extents.top / ratio),
-                    qRound(extents.right / ratio), qRound(extents.bottom / ratio));
+    return QMargins(int(extents.left), int(extents.top), int(extents.right), int(extents.bottom));
+}
+
+// One axis of clientPositionFor: Qt puts a window's corner at the nearest server pixel to the
+// program's one, and frameRootPosition reads it back the same way.
+int clientAxisFor(qreal ratio, int outer, int extent)
+{
+    const auto readBack = [ratio, extent](int client) {
+        return qRound((qRound(client * ratio) - extent) / ratio);
+    };
+    const qreal ideal = (outer * ratio + extent) / ratio;
+    const int low = int(std::floor(ideal));
+    int best = qRound(ideal);
+    qreal bestError = -1;
+    for (int client : {low, low + 1}) {
+        if (readBack(client) != outer)
+            continue;
+        const qreal error = std::abs(qRound(client * ratio) - extent - outer * ratio);
+        if (bestError < 0 || error < bestError) {
+            best = client;
+            bestError = error;
+        }
+    }
+    return best;
 }
 
 bool isFramed(xcb_connection_t *c, xcb_window_t w)
@@ -229,7 +251,7 @@ std::optional<QMargins> frameExtents(const QWindow *window)
     const std::optional<Extents> extents = extentsProperty(c, w);
     if (!extents)
         return std::nullopt;
-    return toLogical(window, *extents);
+    return toMargins(*extents);
 }
 
 std::optional<QMargins> requestFrameExtents(const QWindow *window, int timeoutMs)
@@ -259,7 +281,14 @@ std::optional<QMargins> requestFrameExtents(const QWindow *window, int timeoutMs
         QThread::usleep(500);
     if (!extents)
         return std::nullopt;
-    return toLogical(window, *extents);
+    return toMargins(*extents);
+}
+
+QPoint clientPositionFor(const QWindow *window, const QPoint &outer, const QMargins &extents)
+{
+    const qreal ratio = window->devicePixelRatio();
+    return QPoint(clientAxisFor(ratio, outer.x(), extents.left()),
+                  clientAxisFor(ratio, outer.y(), extents.top()));
 }
 
 bool waitForClientPosition(const QWindow *window, const QPoint &position, int timeoutMs)

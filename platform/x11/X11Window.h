@@ -35,15 +35,22 @@ std::optional<QPoint> clientRootPosition(const QWindow *window);
 std::optional<QPoint> frameRootPosition(const QWindow *window);
 
 // The frame's extents round the window's client area while the window manager frames it, as
-// it announces them (_NET_FRAME_EXTENTS). Nothing for a window out of its frame: a window
-// manager takes a hidden window out of its frame and may leave the property behind, emptied
-// (openbox leaves zeros).
+// it announces them (_NET_FRAME_EXTENTS), in the server's pixels. Nothing for a window out of
+// its frame: a window manager takes a hidden window out of its frame and may leave the
+// property behind, emptied (openbox leaves zeros).
 std::optional<QMargins> frameExtents(const QWindow *window);
 
-// The extents the window manager says it would give the window if it framed it now, asked with
-// _NET_REQUEST_FRAME_EXTENTS, for a window that is not on the screen; the window manager is
-// given up to timeoutMs to answer. Nothing when no answer comes.
+// The extents, in the server's pixels, that the window manager says it would give the window
+// if it framed it now, asked with _NET_REQUEST_FRAME_EXTENTS, for a window that is not on the
+// screen; the window manager is given up to timeoutMs to answer. Nothing when no answer comes.
 std::optional<QMargins> requestFrameExtents(const QWindow *window, int timeoutMs);
+
+// Where the client area goes, in the program's pixels, for the frame with the given extents
+// (the server's pixels) to stand at outer. On a scaled screen the client can stand only where
+// one of the program's pixels begins, and the extents need not fill whole ones: the place is
+// the one from which frameRootPosition reads outer back, so a window placed and read again
+// stays where it was.
+QPoint clientPositionFor(const QWindow *window, const QPoint &outer, const QMargins &extents);
 
 // Waits until the server has the window's client area at the given place, which happens once
 // the window manager has carried out a move that the program asked for. False when that does

@@ -31,9 +31,10 @@ class HandOverTest(unittest.TestCase):
 
     # --- helpers ---
 
-    def launch(self, data, faketime=MORNING):
+    def launch(self, data, faketime=MORNING, extra_env=None):
         self.directory = self.desktop.install(data)
-        self.program = self.desktop.start(self.directory, faketime=faketime)
+        self.program = self.desktop.start(self.directory, faketime=faketime,
+                                          extra_env=extra_env)
         return self.program
 
     def restart(self):
@@ -126,22 +127,58 @@ class HandOverTest(unittest.TestCase):
                         self.program.kill()
                         self.program.wait()
 
+    def test_switches_on_a_scaled_screen_keep_the_corner(self):
+        # The window manager counts in the screen's pixels; the frame's extents there need not
+        # fill whole pixels of the clock's.
+        for scale in ("1.5", "2"):
+            with self.subTest(scale=scale):
+                try:
+                    self.launch(settings(1500, 3000, 1), extra_env={"QT_SCALE_FACTOR": scale})
+                    corner = (round(200 * float(scale)), round(100 * float(scale)))
+                    window, name = self.shown(CHARACTER), CHARACTER
+                    self.wait_at(window, corner, "the character window at the start")
+                    for switch in range(1, 11):
+                        window, name = self.switch(window, name)
+                        self.wait_at(window, corner, f"{name!r} after switch {switch}")
+                    self.desktop.close(name)
+                    self.assertEqual(self.program.wait(timeout=60), 0)
+                    self.assertEqual(self.saved(), settings(1500, 3000, 1))
+                finally:
+                    if self.program.poll() is None:
+                        self.program.kill()
+                        self.program.wait()
+
     def test_a_dragged_bar_hands_its_corner_to_the_character_window_and_back(self):
-        self.launch(settings(600, 750, 0))
+        for top_most in (0, 1):
+            with self.subTest(top_most=top_most):
+                try:
+                    self.dragged_bar_round(top_most)
+                finally:
+                    if self.program.poll() is None:
+                        self.program.kill()
+                        self.program.wait()
+
+    def dragged_bar_round(self, top_most):
+        self.launch(settings(600, 750, 0, top_most=top_most))
         bar = self.shown(COMPACT)
         self.wait_at(bar, (50, 40), "the bar at the start")
         self.drag_bar(bar, (50, 40), (130, 220))
         window, name = bar, COMPACT
-        for switch in range(1, 5):
+        for switch in range(1, 7):
             window, name = self.switch(window, name)
             self.wait_at(window, (130, 220), f"{name!r} after switch {switch} since the drag")
         self.assertEqual(name, COMPACT)
         # The bar is dragged again, and hands the new corner on.
         self.drag_bar(window, (130, 220), (310, 170))
-        window, name = self.switch(window, name)
-        self.wait_at(window, (310, 170), "the character window after the second drag")
+        for switch in range(1, 4):
+            window, name = self.switch(window, name)
+            self.wait_at(window, (310, 170),
+                         f"{name!r} after switch {switch} since the second drag")
+        self.assertEqual(name, CHARACTER)
         # 130 and 220 pixels are 1950 and 3300 twips; 310 and 170, 4650 and 2550.
-        self.exit_and_restart(name, settings(2550, 4650, 1), (310, 170))
+        self.exit_and_restart(name, settings(2550, 4650, 1, top_most=top_most), (310, 170))
+        self.desktop.close(name)
+        self.assertEqual(self.program.wait(timeout=60), 0)
 
     def test_the_alarm_from_a_dragged_bar_rings_in_the_bars_corner(self):
         # The character window has been on the screen, and is hidden, out of its frame, when
