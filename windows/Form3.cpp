@@ -15,14 +15,36 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegion>
 #include <cmath>
 
 namespace {
 
 // The longest the window manager may take to tell the frame's extents or carry out a move.
 constexpr int ExtentsTimeoutMs = 200;
+
+// The Stop button, on the window's pink all over. It lies over the end of the date, which
+// flashes; rounded corners that let the date through would have to be painted again at every
+// flash, or keep the colour the button was shown on.
+class StopButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.fillRect(event->rect(), WindowMetrics::fromBgr(Colours::Pink));
+        }
+        QPushButton::paintEvent(event);
+    }
+};
 
 // The pointing hand's hot spot: the tip of the index finger.
 constexpr int HandHotX = 11;
@@ -35,8 +57,9 @@ QLabel *makeLabel(QWidget *parent, const QString &name, double left, double top,
     label->setObjectName(name);
     label->setFont(WindowMetrics::gothicFont(points));
     WindowMetrics::useButtonTextColour(label);
-    label->setAutoFillBackground(true);
-    WindowMetrics::setBackColor(label, back);
+    // A background of the label's own: the date and time flash while the alarm rings, and a
+    // flash is to repaint only what shows of them.
+    label->setFill(WindowMetrics::fromBgr(back));
     label->move(WindowMetrics::pointFromTwips(left, top));
     label->adjustSize();
     return label;
@@ -108,8 +131,10 @@ Form3::Form3(QWidget *parent)
     }
     nameIndicators(false, false);
 
-    Command1 = new QPushButton(QStringLiteral("止める"), this);
+    Command1 = new StopButton(QStringLiteral("止める"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
+    // It paints all of itself; nothing under it is painted for it.
+    Command1->setAttribute(Qt::WA_OpaquePaintEvent);
     Command1->setGeometry(
         QRect(WindowMetrics::pointFromTwips(3960, 120), WindowMetrics::sizeFromTwips(735, 375)));
     Command1->setCursor(handCursor());
@@ -227,15 +252,24 @@ void Form3::nameIndicators(bool alarmOn, bool chimeOn)
 
 void Form3::SetDateTimeBackColor(uint32_t bgr)
 {
-    WindowMetrics::setBackColor(Label1[0], bgr);
-    WindowMetrics::setBackColor(Label1[1], bgr);
+    const QColor colour = WindowMetrics::fromBgr(bgr);
+    std::array<QRegion, 2> changed;
+    for (int i = 0; i < 2; ++i) {
+        auto *label = static_cast<WindowMetrics::TextLabel *>(Label1[i]);
+        label->setFill(colour);
+        // The shown Stop button lies over the date; what it covers is not repainted, nor is
+        // the button, at every flash.
+        changed[i] = QRegion(label->rect());
+        if (Command1->isVisible())
+            changed[i] -= Command1->geometry().translated(-label->pos());
+    }
     // Painted at once: at a ringing second this shows the new second's time, which the tick
     // has just written, in orange before the Stop button, the focus and the clip are dealt with.
     // A repaint paints everything the window has waiting, so the two labels go to the screen in
     // one pass.
     if (isVisible()) {
-        Label1[0]->update();
-        Label1[1]->repaint();
+        Label1[0]->update(changed[0]);
+        Label1[1]->repaint(changed[1]);
     }
 }
 

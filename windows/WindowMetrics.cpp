@@ -8,6 +8,8 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -82,6 +84,11 @@ QColor fromBgr(uint32_t bgr)
 
 void setBackColor(QWidget *widget, uint32_t bgr)
 {
+    if (auto *label = dynamic_cast<TextLabel *>(widget); label && label->fill().isValid()) {
+        label->setFill(fromBgr(bgr));
+        label->update();
+        return;
+    }
     QPalette p = widget->palette();
     p.setColor(QPalette::Window, fromBgr(bgr));
     widget->setPalette(p);
@@ -89,7 +96,9 @@ void setBackColor(QWidget *widget, uint32_t bgr)
 
 uint32_t backColor(const QWidget *widget)
 {
-    const QColor c = widget->palette().color(QPalette::Window);
+    const auto *label = dynamic_cast<const TextLabel *>(widget);
+    const QColor c = label && label->fill().isValid() ? label->fill()
+                                                      : widget->palette().color(QPalette::Window);
     return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
 }
 
@@ -199,6 +208,24 @@ QIcon iconFromPictures(const QStringList &resources)
 QSize TextLabel::sizeHint() const
 {
     return {QLabel::sizeHint().width(), QFontInfo(font()).pixelSize()};
+}
+
+void TextLabel::setFill(const QColor &colour)
+{
+    m_fill = colour;
+    // The label paints all of itself, so nothing behind it is painted first.
+    if (autoFillBackground())
+        setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent, colour.alpha() == 255);
+}
+
+void TextLabel::paintEvent(QPaintEvent *event)
+{
+    if (m_fill.isValid()) {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), m_fill);
+    }
+    QLabel::paintEvent(event);
 }
 
 } // namespace WindowMetrics

@@ -65,6 +65,19 @@ public:
     using QLabel::QLabel;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // A background of the label's own, painted under the text in place of the palette's.
+    // Setting it repaints nothing: a palette change marks the whole label for repainting, and
+    // with it every control that lies over the label, where the caller can repaint just the
+    // part of the label that shows. setBackColor() and backColor() go by it once it is set.
+    void setFill(const QColor &colour);
+    QColor fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_fill;
 };
 
 } // namespace WindowMetrics

@@ -7,8 +7,10 @@
 #include "windows/WindowMetrics.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFocusEvent>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -33,6 +35,41 @@ QWidget *control(Form3 &form, const QString &name)
     return widget;
 }
 
+// The share of the region's pixels in the image that are of the colour.
+double shareOf(const QImage &image, const QRegion &region, const QColor &colour)
+{
+    int total = 0;
+    int matching = 0;
+    for (const QRect &rect : region) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                ++total;
+                matching += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+            }
+        }
+    }
+    return total == 0 ? 0.0 : double(matching) / total;
+}
+
+// Counts the paint events a control receives.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget *watched, QObject *parent) : QObject(parent)
+    {
+        watched->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class Form3Test : public QObject
@@ -56,6 +93,7 @@ private slots:
     void doubleClickSwitches();
     void stopButtonAnswersOnlyItsClick();
     void ringingOperations();
+    void flashLeavesTheStopButtonAlone();
     void stopButtonLetsTheFocusGo_data();
     void stopButtonLetsTheFocusGo();
     void closeRequestIsNeverRefused();
@@ -194,8 +232,9 @@ void Form3Test::labels()
     // The family the system found is one of the Japanese gothics asked for.
     QVERIFY2(WindowMetrics::gothicFamilies().contains(QFontInfo(label->font()).family()),
              qPrintable(QFontInfo(label->font()).family()));
-    QVERIFY(label->autoFillBackground());
     QCOMPARE(WindowMetrics::backColor(label), uint32_t(back));
+    // The label paints its background around the text.
+    QVERIFY(shareOf(label->grab().toImage(), label->rect(), WindowMetrics::fromBgr(back)) > 0.5);
     QCOMPARE(label->palette().color(QPalette::WindowText),
              label->palette().color(QPalette::ButtonText));
     // The height is the font's em: 29, 48 and 16 pixels at 96 DPI.
@@ -346,6 +385,48 @@ void Form3Test::ringingOperations()
     QVERIFY(!form.isMinimized());
     QVERIFY(form.isVisible());
     QCOMPARE(form.focusWidget(), form.Command1);
+}
+
+void Form3Test::flashLeavesTheStopButtonAlone()
+{
+    Form3 &form = shown();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The date as the clock writes it, its space after the weekday included.
+    form.setLabelText(0, QStringLiteral("12/18(金) "));
+    form.ShowStopButton();
+    QCoreApplication::processEvents();
+    QLabel *date = form.Label1[0];
+    QLabel *time = form.Label1[1];
+    // The button lies over the end of the date.
+    QVERIFY(form.Command1->geometry().intersects(date->geometry()));
+    const QRegion shown =
+        QRegion(date->geometry()) - form.Command1->geometry() + QRegion(time->geometry());
+
+    const QImage onShow = form.grab(form.Command1->geometry()).toImage();
+    auto *button = new PaintCounter(form.Command1, &form);
+    auto *dateLabel = new PaintCounter(date, &form);
+    auto *timeLabel = new PaintCounter(time, &form);
+    const uint32_t flashes[] = {Colours::Orange, Colours::Cyan, Colours::Orange, Colours::Cyan};
+    for (const uint32_t bgr : flashes) {
+        const int datePaints = dateLabel->count;
+        const int timePaints = timeLabel->count;
+        form.SetDateTimeBackColor(bgr);
+        // The time is on the screen before the call returns.
+        QVERIFY(timeLabel->count > timePaints);
+        QCoreApplication::processEvents();
+        QVERIFY(dateLabel->count > datePaints);
+        QCOMPARE(button->count, 0);
+        QCOMPARE(WindowMetrics::backColor(date), bgr);
+        QCOMPARE(WindowMetrics::backColor(time), bgr);
+        // The labels show the colour around their text.
+        const QImage window = form.grab().toImage();
+        QVERIFY(shareOf(window, shown, WindowMetrics::fromBgr(bgr)) > 0.5);
+        // Nothing of the button, its rounded corners included, shows the flash: what the screen
+        // keeps of it stays right.
+        QCOMPARE(window.copy(form.Command1->geometry()), onShow);
+        // The grab painted everything once more.
+        button->count = 0;
+    }
 }
 
 void Form3Test::stopButtonLetsTheFocusGo_data()

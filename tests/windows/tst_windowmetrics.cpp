@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -82,6 +83,17 @@ void WindowMetricsTest::backColorRoundTrip()
     WindowMetrics::setBackColor(&widget, Colours::Orange);
     QCOMPARE(widget.palette().color(QPalette::Window), QColor(255, 128, 0));
     QCOMPARE(WindowMetrics::backColor(&widget), Colours::Orange);
+
+    // A label with a background of its own keeps the colour there, and paints it.
+    WindowMetrics::TextLabel label(QStringLiteral("00:00:00"));
+    label.setFill(WindowMetrics::fromBgr(Colours::Green));
+    QVERIFY(!label.autoFillBackground());
+    WindowMetrics::setBackColor(&label, Colours::Cyan);
+    QCOMPARE(label.fill(), WindowMetrics::fromBgr(Colours::Cyan));
+    QCOMPARE(WindowMetrics::backColor(&label), Colours::Cyan);
+    label.adjustSize();
+    const QImage painted = label.grab().toImage();
+    QCOMPARE(painted.pixelColor(0, 0), WindowMetrics::fromBgr(Colours::Cyan));
 }
 
 void WindowMetricsTest::gothicFont_data()
