@@ -84,6 +84,8 @@ QColor fromBgr(uint32_t bgr)
 
 void setBackColor(QWidget *widget, uint32_t bgr)
 {
+    if (!widget)
+        return;
     if (auto *label = dynamic_cast<TextLabel *>(widget); label && label->fill().isValid()) {
         label->setFill(fromBgr(bgr));
         label->update();
@@ -96,6 +98,8 @@ void setBackColor(QWidget *widget, uint32_t bgr)
 
 uint32_t backColor(const QWidget *widget)
 {
+    if (!widget)
+        return 0;
     const auto *label = dynamic_cast<const TextLabel *>(widget);
     const QColor c = label && label->fill().isValid() ? label->fill()
                                                       : widget->palette().color(QPalette::Window);
