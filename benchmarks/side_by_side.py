@@ -349,6 +349,15 @@ def ringing_cpu_round(desktop, kind, build, seconds, period):
             p.wait()
 
 
+def stream_samples(playing):
+    """The 16-bit mono samples of one opening of the device, as the wave writer wrote them."""
+    start = playing.header_size()
+    if start is None:
+        return ()
+    body = bytes(playing.data[start:])
+    return struct.unpack_from(f"<{len(body) // 2}h", body)
+
+
 def ringing_run(desktop, ring, period):
     from desktop import wait_for
     from test_alarm import CAPTURE_RATE, GAP, LOUD, FifoCapture
@@ -381,7 +390,7 @@ def ringing_run(desktop, ring, period):
         lead = clip_lead("MIPO01", CAPTURE_RATE, LOUD)
         starts = []  # moments each clip's first sample left OpenAL
         for playing in capture.playings:
-            samples, origin = playing.samples(), playing.origin()
+            samples, origin = stream_samples(playing), playing.origin()
             if origin is None:
                 continue
             last = None
