@@ -57,7 +57,11 @@ class FakedClock:
     therefore knows the program's time at every moment and can move it while the program runs,
     for example only once the greeting has ended."""
 
-    LIBRARY = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") or ["libfaketime.so.1"])[0]
+    # The library's build that takes a lock around each reading of the clock. The other one,
+    # told to read the file at every reading, lets threads that read at once share its parse of
+    # the file, so now and then a reading gives the real time: OpenAL's mixer, which paces the
+    # wave writer by the wall clock, then writes all the hours of the offset at once.
+    LIBRARY = (glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1") or ["libfaketimeMT.so.1"])[0]
 
     def __init__(self, directory, when):
         self.path = os.path.join(directory, "faketime.rc")
