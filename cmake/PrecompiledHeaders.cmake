@@ -8,8 +8,8 @@
 # share theirs. CMake hands the reusing compiles -Winvalid-pch, which the warnings-as-errors
 # build turns into an error, so a target whose options stray is never compiled quietly without
 # it. Qt Test stays out: its headers read QT_TESTCASE_SOURCEDIR, which each test folder sets
-# differently. Shared libraries (their own visibility options) and targets with options of their
-# own (the sanitized WAV reader test) are left as they were.
+# differently. Shared libraries (their own visibility options) and targets with compile options
+# of their own (the WAV reader test, sanitized in every build) are left as they were.
 #
 # A precompiled header lets a file that forgets an include compile all the same; clang-tidy
 # compiles each file on its own includes. ZOZEDUV_PCH=OFF builds without them.
@@ -53,6 +53,32 @@ function(zozeduv_qt_kind target out)
     set(${out} ${kind} PARENT_SCOPE)
 endfunction()
 
+# zozeduv_skip_empty_mocs(<target>): the file in which moc's output for a target's headers is
+# gathered is compiled without the precompiled header when no header of the target declares a
+# QObject (a test's classes are its source's own, which includes their .moc): loading the header
+# for an empty file would cost more than the file itself.
+function(zozeduv_skip_empty_mocs target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(headers)
+    foreach(source IN LISTS sources)
+        get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+        string(REGEX REPLACE "\\.(cpp|h)$" ".h" header ${source})
+        if(EXISTS ${header})
+            list(APPEND headers ${header})
+        endif()
+    endforeach()
+    foreach(header IN LISTS headers)
+        file(STRINGS ${header} declarations REGEX "^[ \t]*(Q_OBJECT|Q_GADGET|Q_NAMESPACE)")
+        if(declarations)
+            return()
+        endif()
+    endforeach()
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # zozeduv_precompile_headers(<core host> <widgets host>): the two headers made in the two hosts,
 # then reused by every fitting target of the tree.
 function(zozeduv_precompile_headers core_host widgets_host)
@@ -64,10 +90,28 @@ function(zozeduv_precompile_headers core_host widgets_host)
     endforeach()
     target_precompile_headers(${core_host} PRIVATE ${ZOZEDUV_PCH_CORE})
     target_precompile_headers(${widgets_host} PRIVATE ${ZOZEDUV_PCH_WIDGETS})
-    zozeduv_reuse_headers(${PROJECT_SOURCE_DIR} ${core_host} ${widgets_host})
+    zozeduv_skip_empty_mocs(${core_host})
+    zozeduv_skip_empty_mocs(${widgets_host})
+    zozeduv_option_set(${core_host} host_options)
+    zozeduv_option_set(${widgets_host} widgets_options)
+    if(NOT host_options STREQUAL widgets_options)
+        message(FATAL_ERROR "${core_host} and ${widgets_host} differ in their compile options")
+    endif()
+    zozeduv_reuse_headers(${PROJECT_SOURCE_DIR} ${core_host} ${widgets_host} "${host_options}")
 endfunction()
 
-function(zozeduv_reuse_headers dir core_host widgets_host)
+# zozeduv_option_set(<target> <out>): the target's compile options, each once, in order.
+function(zozeduv_option_set target out)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(NOT options)
+        set(options "")
+    endif()
+    list(REMOVE_DUPLICATES options)
+    list(SORT options)
+    set(${out} "${options}" PARENT_SCOPE)
+endfunction()
+
+function(zozeduv_reuse_headers dir core_host widgets_host host_options)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
         if(target STREQUAL core_host OR target STREQUAL widgets_host)
@@ -77,8 +121,9 @@ function(zozeduv_reuse_headers dir core_host widgets_host)
         if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
             continue()
         endif()
-        get_target_property(options ${target} COMPILE_OPTIONS)
-        if(options MATCHES "-fsanitize")
+        # The same options as the hosts (the tree's own), or none of the headers.
+        zozeduv_option_set(${target} options)
+        if(NOT options STREQUAL host_options)
             continue()
         endif()
         # Only targets with C++ sources of ours: the resource compiler's output includes no Qt.
@@ -96,10 +141,11 @@ function(zozeduv_reuse_headers dir core_host widgets_host)
         zozeduv_qt_kind(${target} kind)
         if(kind)
             target_precompile_headers(${target} REUSE_FROM ${${kind}_host})
+            zozeduv_skip_empty_mocs(${target})
         endif()
     endforeach()
     get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
     foreach(subdirectory IN LISTS subdirectories)
-        zozeduv_reuse_headers(${subdirectory} ${core_host} ${widgets_host})
+        zozeduv_reuse_headers(${subdirectory} ${core_host} ${widgets_host} "${host_options}")
     endforeach()
 endfunction()
