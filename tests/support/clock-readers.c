@@ -9,15 +9,22 @@
 #include <stdlib.h>
 #include <time.h>
 
-enum { MAX_THREADS = 16 };
+enum
+{
+    MAX_THREADS = 16
+};
 
-struct Span {
+struct Span
+{
     double least;
     double greatest;
     long readings;
 };
 
-static double seconds(const struct timespec *t) { return (double)t->tv_sec + (double)t->tv_nsec / 1e9; }
+static double seconds(const struct timespec *t)
+{
+    return (double)t->tv_sec + (double)t->tv_nsec / 1e9;
+}
 
 static void *read_clocks(void *arg)
 {

@@ -1,0 +1,151 @@
+# SPDX-License-Identifier: MIT
+# Precompiled Qt and standard headers, two for the whole tree: one for what compiles against Qt Core only, one for Qt Widgets.
+#
+# Most of a translation unit's time here went on parsing Qt's headers over again: each test and
+# each library source includes the same few dozen. Each of the two headers is compiled once, in
+# the lowest library of its kind, and every other target of that kind reuses it, since GCC takes
+# a precompiled header only with the options it was made with and all our targets of a kind
+# share theirs. CMake hands the reusing compiles -Winvalid-pch, which the warnings-as-errors
+# build turns into an error, so a target whose options stray is never compiled quietly without
+# it. Qt Test stays out: its headers read QT_TESTCASE_SOURCEDIR, which each test folder sets
+# differently. Shared libraries (their own visibility options) and targets with compile options
+# of their own (the WAV reader test, sanitized in every build) are left as they were.
+#
+# A precompiled header lets a file that forgets an include compile all the same; clang-tidy
+# compiles each file on its own includes. ZOZEDUV_PCH=OFF builds without them.
+
+set(ZOZEDUV_PCH_CORE
+    <QByteArray> <QCoreApplication> <QDateTime> <QDeadlineTimer> <QDir> <QElapsedTimer>
+    <QEventLoop> <QFile> <QFileInfo> <QList> <QLocale> <QObject> <QString> <QStringList>
+    <QTemporaryDir> <QTimer>
+    <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits>
+    <map> <memory> <optional> <utility> <vector>)
+set(ZOZEDUV_PCH_WIDGETS ${ZOZEDUV_PCH_CORE}
+    <QAction> <QApplication> <QEvent> <QFontInfo> <QGuiApplication> <QIcon> <QLabel> <QMenu>
+    <QMessageBox> <QPainter> <QPixmap> <QPushButton> <QWidget> <QWindow>)
+
+# zozeduv_qt_kind(<target> <out>): widgets when <target> compiles against Qt Widgets, core when
+# against Qt Core (or Qt Test) only, empty otherwise; from what it links and what the libraries
+# of ours that it links pass on.
+function(zozeduv_qt_kind target out)
+    get_target_property(queue ${target} LINK_LIBRARIES)
+    set(kind "")
+    set(seen)
+    while(queue)
+        list(POP_FRONT queue lib)
+        if(lib IN_LIST seen OR lib MATCHES "^\\$<LINK_ONLY:")
+            continue()
+        endif()
+        list(APPEND seen ${lib})
+        if(lib STREQUAL "Qt6::Widgets")
+            set(kind widgets)
+            break()
+        elseif(lib MATCHES "^Qt6::(Core|Test)$")
+            set(kind core)
+        elseif(TARGET ${lib})
+            get_target_property(imported ${lib} IMPORTED)
+            get_target_property(passed ${lib} INTERFACE_LINK_LIBRARIES)
+            if(NOT imported AND passed)
+                list(APPEND queue ${passed})
+            endif()
+        endif()
+    endwhile()
+    set(${out} ${kind} PARENT_SCOPE)
+endfunction()
+
+# zozeduv_skip_empty_mocs(<target>): the file in which moc's output for a target's headers is
+# gathered is compiled without the precompiled header when no header of the target declares a
+# QObject (a test's classes are its source's own, which includes their .moc): loading the header
+# for an empty file would cost more than the file itself.
+function(zozeduv_skip_empty_mocs target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(headers)
+    foreach(source IN LISTS sources)
+        get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+        string(REGEX REPLACE "\\.(cpp|h)$" ".h" header ${source})
+        if(EXISTS ${header})
+            list(APPEND headers ${header})
+        endif()
+    endforeach()
+    foreach(header IN LISTS headers)
+        file(STRINGS ${header} declarations REGEX "^[ \t]*(Q_OBJECT|Q_GADGET|Q_NAMESPACE)")
+        if(declarations)
+            return()
+        endif()
+    endforeach()
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# zozeduv_precompile_headers(<core host> <widgets host>): the two headers made in the two hosts,
+# then reused by every fitting target of the tree.
+function(zozeduv_precompile_headers core_host widgets_host)
+    foreach(kind core widgets)
+        zozeduv_qt_kind(${${kind}_host} host_kind)
+        if(NOT host_kind STREQUAL kind)
+            message(FATAL_ERROR "${${kind}_host} cannot hold the ${kind} precompiled header")
+        endif()
+    endforeach()
+    target_precompile_headers(${core_host} PRIVATE ${ZOZEDUV_PCH_CORE})
+    target_precompile_headers(${widgets_host} PRIVATE ${ZOZEDUV_PCH_WIDGETS})
+    zozeduv_skip_empty_mocs(${core_host})
+    zozeduv_skip_empty_mocs(${widgets_host})
+    zozeduv_option_set(${core_host} host_options)
+    zozeduv_option_set(${widgets_host} widgets_options)
+    if(NOT host_options STREQUAL widgets_options)
+        message(FATAL_ERROR "${core_host} and ${widgets_host} differ in their compile options")
+    endif()
+    zozeduv_reuse_headers(${PROJECT_SOURCE_DIR} ${core_host} ${widgets_host} "${host_options}")
+endfunction()
+
+# zozeduv_option_set(<target> <out>): the target's compile options, each once, in order.
+function(zozeduv_option_set target out)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(NOT options)
+        set(options "")
+    endif()
+    list(REMOVE_DUPLICATES options)
+    list(SORT options)
+    set(${out} "${options}" PARENT_SCOPE)
+endfunction()
+
+function(zozeduv_reuse_headers dir core_host widgets_host host_options)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        if(target STREQUAL core_host OR target STREQUAL widgets_host)
+            continue()
+        endif()
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+            continue()
+        endif()
+        # The same options as the hosts (the tree's own), or none of the headers.
+        zozeduv_option_set(${target} options)
+        if(NOT options STREQUAL host_options)
+            continue()
+        endif()
+        # Only targets with C++ sources of ours: the resource compiler's output includes no Qt.
+        get_target_property(sources ${target} SOURCES)
+        set(own_cpp OFF)
+        foreach(source IN LISTS sources)
+            string(FIND "${source}" "${CMAKE_BINARY_DIR}/" generated)
+            if(source MATCHES "\\.cpp$" AND NOT generated EQUAL 0)
+                set(own_cpp ON)
+            endif()
+        endforeach()
+        if(NOT own_cpp)
+            continue()
+        endif()
+        zozeduv_qt_kind(${target} kind)
+        if(kind)
+            target_precompile_headers(${target} REUSE_FROM ${${kind}_host})
+            zozeduv_skip_empty_mocs(${target})
+        endif()
+    endforeach()
+    get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+        zozeduv_reuse_headers(${subdirectory} ${core_host} ${widgets_host} "${host_options}")
+    endforeach()
+endfunction()
