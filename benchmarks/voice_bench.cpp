@@ -172,8 +172,16 @@ int main(int argc, char *argv[])
 {
     int playings = 10;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--playings") == 0)
-            playings = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--playings") != 0)
+            continue;
+        // A mistyped count is said, not read as 0 playings, which would measure nothing.
+        char *end = nullptr;
+        const long count = std::strtol(argv[i + 1], &end, 10);
+        if (end == argv[i + 1] || *end != '\0' || count < 1 || count > 100000) {
+            std::fprintf(stderr, "--playings takes a count from 1 to 100000\n");
+            return 2;
+        }
+        playings = static_cast<int>(count);
     }
 
     QApplication app(argc, argv);

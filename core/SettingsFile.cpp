@@ -81,7 +81,7 @@ public:
             const qsizetype close = m_bytes.indexOf('"', m_pos + 1);
             if (close < 0)
                 return std::nullopt;
-            const QByteArray value = m_bytes.mid(m_pos + 1, close - m_pos - 1);
+            QByteArray value = m_bytes.mid(m_pos + 1, close - m_pos - 1);
             m_pos = close + 1;
             restOfField(); // whatever follows the closing quote is dropped
             return value;

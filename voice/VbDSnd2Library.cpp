@@ -167,6 +167,9 @@ void VbDSnd2Library::dsQuit()
     if (!m_routines)
         return;
     m_routines->quit();
-    if (m_held > 0 && --m_held == 0)
+    if (m_held <= 0)
+        return;
+    --m_held;
+    if (m_held == 0)
         m_unloadTimer->start();
 }

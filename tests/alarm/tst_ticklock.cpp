@@ -78,7 +78,8 @@ private slots:
         QList<QTime> seen;
         ClockTick tick(
             clock, [&] { seen << clock.now().time(); }, this);
-        std::mt19937 random(12345);
+        // A fixed seed, so that a failure comes back on the next run.
+        std::mt19937 random(12345); // NOLINT(bugprone-random-generator-seed)
         std::uniform_int_distribution<int> late(lateMin, lateMax);
 
         tick.fire();

@@ -48,9 +48,12 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s THREADS READINGS\n", argv[0]);
         return 2;
     }
-    const int threads = atoi(argv[1]);
-    const long readings = atol(argv[2]);
-    if (threads < 1 || threads > MAX_THREADS || readings < 1) {
+    char *threadsEnd = NULL;
+    char *readingsEnd = NULL;
+    const long threads = strtol(argv[1], &threadsEnd, 10);
+    const long readings = strtol(argv[2], &readingsEnd, 10);
+    if (*threadsEnd != '\0' || *readingsEnd != '\0' || threadsEnd == argv[1] ||
+        readingsEnd == argv[2] || threads < 1 || threads > MAX_THREADS || readings < 1) {
         fprintf(stderr, "%s: 1 to %d threads, at least one reading\n", argv[0], MAX_THREADS);
         return 2;
     }

@@ -129,7 +129,7 @@ static void setProperties(SmsConn sms, SmPointer data, int count, SmProp **props
     (void)data;
     for (int i = 0; i < count; ++i)
         SmFreeProperty(props[i]);
-    free(props);
+    free((void *)props);
 }
 
 static void deleteProperties(SmsConn sms, SmPointer data, int count, char **names)
@@ -138,7 +138,7 @@ static void deleteProperties(SmsConn sms, SmPointer data, int count, char **name
     (void)data;
     for (int i = 0; i < count; ++i)
         free(names[i]);
-    free(names);
+    free((void *)names);
 }
 
 static void getProperties(SmsConn sms, SmPointer data)

@@ -239,7 +239,8 @@ void WavImageTest::corruptedHeadersAreSafe()
     // Random bytes over the header and the chunk sizes: any answer will do, as long as nothing
     // is read outside the image and the samples lie inside it.
     const QByteArray good = withChunkAt(goodImage(), DataTagOffset, "LIST", QByteArray(8, 'i'));
-    std::mt19937 random(20240229);
+    // A fixed seed, so that a failure comes back on the next run.
+    std::mt19937 random(20240229); // NOLINT(bugprone-random-generator-seed)
     std::uniform_int_distribution<int> offset(0, 63);
     std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 20000; ++round) {
