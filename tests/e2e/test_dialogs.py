@@ -84,6 +84,7 @@ class DialogsTest(unittest.TestCase):
 
     def assert_centred(self, window, client_size):
         """The outer frame stands at (screen − outer size) / 2, worked in twips."""
+        self.desktop.framed(window)
         self.assertEqual(self.desktop.geometry(window)[2:], client_size)
         left, right, top, bottom = self.frame_extents(window)
         outer_w = client_size[0] + left + right
