@@ -85,8 +85,14 @@ QPoint Form2::outerPosition() const
     // The bar has no frame, so its outer corner is its client corner, which the server knows
     // for certain while the bar is on the screen.
     if (isVisible() && testAttribute(Qt::WA_WState_Created)) {
-        if (const auto onScreen = X11Window::clientRootPosition(windowHandle()))
+        if (const auto onScreen = X11Window::clientRootPosition(windowHandle())) {
+            // While a move is still to be carried out, the server shows the place before it:
+            // read from there, a move of Top just after one of Left would take Left back.
+            if (m_pendingPlace && *onScreen != *m_pendingPlace)
+                return *m_pendingPlace;
+            m_pendingPlace.reset();
             return *onScreen;
+        }
     }
     return pos();
 }
@@ -97,8 +103,10 @@ void Form2::moveOuterTo(const QPoint &position)
     // A move of a window on the screen goes through the window manager, which carries it out
     // a moment later. Waiting for it makes each step of a drag start from where the last one
     // ended, and lets the place be read back at once, as after a move on Windows.
-    if (isVisible() && testAttribute(Qt::WA_WState_Created) && X11Window::available())
-        X11Window::waitForClientPosition(windowHandle(), position, MoveTimeoutMs);
+    m_pendingPlace.reset();
+    if (isVisible() && testAttribute(Qt::WA_WState_Created) && X11Window::available() &&
+        !X11Window::waitForClientPosition(windowHandle(), position, MoveTimeoutMs))
+        m_pendingPlace = position;
 }
 
 QPoint Form2::clientCorner() const

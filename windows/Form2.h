@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 class QLabel;
 class QKeyEvent;
@@ -61,4 +62,8 @@ private:
 
     QPoint outerPosition() const;
     void moveOuterTo(const QPoint &position);
+
+    // A place asked of the window manager that it had not yet given the bar when the wait for
+    // it ended; until the server shows it, the bar's place is taken to be this one.
+    mutable std::optional<QPoint> m_pendingPlace;
 };

@@ -186,8 +186,21 @@ class Desktop:
         ready = os.path.join(self.tmp, "wm-ready")
         self._launch_window_manager([a.format(ready=ready) for a in self.WINDOW_MANAGERS[self.wm]])
         needs_file = self.wm == "openbox"
-        wait_for(lambda: (not needs_file or os.path.exists(ready)) and self._wm_ready(),
-                 timeout=60, what=self.wm)
+        try:
+            wait_for(lambda: (not needs_file or os.path.exists(ready)) and self._wm_ready(),
+                     timeout=60, what=self.wm)
+        except AssertionError as error:
+            # What it said, and what it was doing, tell a hang from a slow start.
+            with open(self.window_manager_log, "rb") as f:
+                said = f.read()[-2000:].decode(errors="replace")
+            try:
+                with open(f"/proc/{self.window_manager.pid}/wchan") as f:
+                    said += f"\nwaiting in {f.read()}"
+                with open(f"/proc/{self.window_manager.pid}/stat") as f:
+                    said += f"\nstat: {f.read()}"
+            except OSError:
+                pass
+            raise AssertionError(f"{error}: {said}") from None
 
     def _launch_window_manager(self, args):
         env = dict(self.env)
@@ -320,6 +333,24 @@ class Desktop:
             x, y, _, _ = self.geometry(window)
             return x - extents[0], y - extents[2]
         return found
+
+    def framed(self, window, timeout=30.0):
+        """Waits until the window manager has framed the window and it stands still: it sits in
+        a frame of the window manager's, whose extents are announced (_NET_FRAME_EXTENTS), and
+        its place and size, the extents and the frame's place read the same before and after its
+        program has dealt with everything sent to it so far. A window is found, and may be
+        active, before that: read earlier, its place is the client's before the frame came, or
+        one the program moves it from once it hears of the extents."""
+        def look():
+            return self.x.geometry(window), self.x.frame_extents(window), self.frame(window)
+
+        def still():
+            if self.x.parent(window) in (None, self.x.root.id) or not self.x.frame_extents(window):
+                return False
+            before = look()
+            self.settle(window)
+            return before == look()
+        wait_for(still, timeout=timeout, what=f"window {window:#x} framed and still")
 
     def viewable(self, window):
         """The window is mapped, and so are all its ancestors."""

@@ -204,6 +204,10 @@ class AccessTest(unittest.TestCase):
         # Menus leave the focus where they found it; AT-SPI hears of it a moment later.
         wait_for(lambda: character.getState().contains(pyatspi.STATE_ACTIVE),
                  what="the character window active")
+        # A focus handed to a hidden button as the menu closed would reach AT-SPI as an event
+        # some time after the program dealt with it, and the states read here come from the
+        # library's record of those events; no state tells that every such event has come, so
+        # this waits a while for one that ought never to come.
         time.sleep(0.3)
         focused = [name for role, name, node in self.controls(character)
                    if node.getState().contains(pyatspi.STATE_FOCUSED)]

@@ -583,10 +583,14 @@ class AlarmTest(unittest.TestCase):
         self.desktop.run(["xdotool", "key", "--delay", "60", "space", "Return", "space"])
         self.desktop.run(["xdotool", "mousemove", "--window", str(window), "40", "40",
                           "click", "3"])
+        # Once the program has dealt with the click, the menu is up, however busy the machine:
+        # the short wait after that is for the server alone.
+        self.desktop.settle(window)
         wait_for(self.desktop.popups, timeout=5, what="the popup menu after the space bar")
         self.desktop.run(["xdotool", "key", "Escape"])
         wait_for(lambda: not self.desktop.popups(), what="the menu closed")
         self.desktop.run(["xdotool", "key", "Menu"])
+        self.desktop.settle(window)
         wait_for(self.desktop.popups, timeout=5, what="the menu from the Menu key")
         self.desktop.run(["xdotool", "key", "Escape"])
         wait_for(lambda: not self.desktop.popups(), what="the menu closed")

@@ -84,6 +84,7 @@ class DialogsTest(unittest.TestCase):
 
     def assert_centred(self, window, client_size):
         """The outer frame stands at (screen − outer size) / 2, worked in twips."""
+        self.desktop.framed(window)
         self.assertEqual(self.desktop.geometry(window)[2:], client_size)
         left, right, top, bottom = self.frame_extents(window)
         outer_w = client_size[0] + left + right
@@ -102,9 +103,12 @@ class DialogsTest(unittest.TestCase):
         wait_for(lambda: self.desktop.frame(character) == (200, 100), what="the window at 200,100")
         wait_for(lambda: self.desktop.share(character, DATE_LABEL_TOP, lambda p: p == GREEN) > 0.9,
                  what="green date label")
+        # The labels may be painted before the pictures beside them on a busy machine: the
+        # window is looked at until all of it shows the alarm off and the chime off.
+        wait_for(lambda: self.desktop.share(character, BULB, self.yellow) < 0.02
+                 and self.desktop.share(character, ALARM_CLOCK, self.red) < 0.02,
+                 what="the bulb and the alarm clock off")
         alarm_text_before = self.desktop.pixels(character, ALARM_TEXT)
-        self.assertLess(self.desktop.share(character, BULB, self.yellow), 0.02)
-        self.assertLess(self.desktop.share(character, ALARM_CLOCK, self.red), 0.02)
 
         dialog = self.open_dialog(character, 2, SETTINGS)
         self.assert_centred(dialog, (232, 208))

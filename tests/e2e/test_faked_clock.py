@@ -26,10 +26,11 @@ class FakedClockTest(unittest.TestCase):
                                      capture_output=True, text=True, timeout=300)
             # The wall clock less the monotonic one, as the program should see it.
             expected = time.time() - time.monotonic() + clock.offset
-            least, greatest = (float(v) for v in readers.stdout.split())
-            # Far wider than the time between two readings, far narrower than the offset.
-            self.assertAlmostEqual(least, expected, delta=1.0, msg=readers.stdout)
-            self.assertAlmostEqual(greatest, expected, delta=1.0, msg=readers.stdout)
+            # Every reading's bounds hold it: none lies above it, none below, give or take far
+            # less than the offset and more than the reckoning of expected can be off.
+            low, high = (float(v) for v in readers.stdout.split())
+            self.assertLess(low, expected + 1.0, readers.stdout)
+            self.assertGreater(high, expected - 1.0, readers.stdout)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ switches at the same outer corner, dragging the bar, always on top, the task bar
 colours, and closing."""
 
 import os
+import signal
 import subprocess
 import unittest
 
@@ -232,6 +233,29 @@ class WindowsTest(unittest.TestCase):
         self.desktop.close(COMPACT)
         self.assertEqual(self.program.wait(timeout=60), 0)
         self.assertEqual(self.saved(), settings(750, 1050, 0))
+
+    def test_a_drag_step_the_window_manager_carries_out_late_moves_the_bar_both_ways(self):
+        # The window manager held up while the bar is dragged right and down, as on a busy
+        # machine: the program's wait for each move to be carried out ends before it is.
+        self.launch(settings(600, 750, 0))
+        bar = self.wait_shown(COMPACT)
+        wait_for(lambda: self.desktop.geometry(bar)[:2] == (50, 40), what="bar at 50,40")
+        self.mouse("mousemove", 90, 48, "mousedown", 1)
+        self.desktop.settle(bar)
+        manager = self.desktop.window_manager.pid
+        os.kill(manager, signal.SIGSTOP)
+        try:
+            self.mouse("mousemove", 120, 68)
+            self.desktop.settle(bar)
+        finally:
+            os.kill(manager, signal.SIGCONT)
+        wait_for(lambda: self.desktop.geometry(bar)[:2] == (80, 60), what="bar at 80,60")
+        self.mouse("mouseup", 1)
+        self.desktop.settle(bar)
+        self.assertEqual(self.desktop.geometry(bar)[:2], (80, 60))
+        self.desktop.close(COMPACT)
+        self.assertEqual(self.program.wait(timeout=60), 0)
+        self.assertEqual(self.saved(), settings(900, 1200, 0))
 
     def test_a_fast_drag_outside_the_bar_still_moves_it(self):
         self.launch(settings(600, 750, 0))

@@ -1,9 +1,11 @@
 /* SPDX-License-Identifier: MIT */
 /* Reads the wall clock from several threads at once, as the program's own threads and OpenAL's
- * mixer do, and prints the least and greatest difference seen between the wall clock and the
- * monotonic clock. Under a faked wall clock whose offset stays put the two are the same, give or
- * take the moment between the two readings; a reading of the unfaked wall clock shows as a
- * difference that is off by the whole offset. */
+ * mixer do, each reading between two readings of the monotonic clock, and prints the greatest
+ * low bound and the least high bound seen for the difference between the wall clock and the
+ * monotonic clock. Under a faked wall clock whose offset stays put every reading's bounds hold
+ * the one true difference, however long a thread waited between its readings on a busy machine
+ * or for the library's lock; a reading of the unfaked wall clock puts its bounds off by the whole
+ * offset. */
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,8 +18,8 @@ enum
 
 struct Span
 {
-    double least;
-    double greatest;
+    double low;  /* the greatest low bound */
+    double high; /* the least high bound */
     long readings;
 };
 
@@ -30,14 +32,16 @@ static void *read_clocks(void *arg)
 {
     struct Span *span = arg;
     for (long i = 0; i < span->readings; ++i) {
-        struct timespec wall, steady;
+        struct timespec before, wall, after;
+        clock_gettime(CLOCK_MONOTONIC, &before);
         clock_gettime(CLOCK_REALTIME, &wall);
-        clock_gettime(CLOCK_MONOTONIC, &steady);
-        const double difference = seconds(&wall) - seconds(&steady);
-        if (i == 0 || difference < span->least)
-            span->least = difference;
-        if (i == 0 || difference > span->greatest)
-            span->greatest = difference;
+        clock_gettime(CLOCK_MONOTONIC, &after);
+        const double low = seconds(&wall) - seconds(&after);
+        const double high = seconds(&wall) - seconds(&before);
+        if (i == 0 || low > span->low)
+            span->low = low;
+        if (i == 0 || high < span->high)
+            span->high = high;
     }
     return NULL;
 }
@@ -66,14 +70,14 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    double least = 0, greatest = 0;
+    double low = 0, high = 0;
     for (int i = 0; i < threads; ++i) {
         pthread_join(thread[i], NULL);
-        if (i == 0 || span[i].least < least)
-            least = span[i].least;
-        if (i == 0 || span[i].greatest > greatest)
-            greatest = span[i].greatest;
+        if (i == 0 || span[i].low > low)
+            low = span[i].low;
+        if (i == 0 || span[i].high < high)
+            high = span[i].high;
     }
-    printf("%.6f %.6f\n", least, greatest);
+    printf("%.6f %.6f\n", low, high);
     return 0;
 }
