@@ -116,14 +116,12 @@ void ScreenCentring::watchFrame()
         return;
     m_watching = true;
     auto *watch = new X11Window::FrameExtentsWatch(window, this);
-    connect(watch, &X11Window::FrameExtentsWatch::announced, this,
-            [this, window](const QMargins &extents) {
-                // The server counts in its own pixels, the dialog in the program's.
-                const qreal ratio = window->devicePixelRatio();
-                frameAnnounced(
-                    QMargins(qRound(extents.left() / ratio), qRound(extents.top() / ratio),
-                             qRound(extents.right() / ratio), qRound(extents.bottom() / ratio)));
-            });
+    connect(watch, &X11Window::FrameExtentsWatch::announced, this, [this](const QMargins &extents) {
+        // The server counts in its own pixels, the dialog in the program's.
+        const qreal ratio = m_dialog->devicePixelRatio();
+        frameAnnounced(QMargins(qRound(extents.left() / ratio), qRound(extents.top() / ratio),
+                                qRound(extents.right() / ratio), qRound(extents.bottom() / ratio)));
+    });
     // Asked before the map, the window manager can tell the frame before it draws it: the
     // dialog then comes up in its place.
     X11Window::askForFrameExtents(window);
