@@ -3,11 +3,13 @@
 #include "DialogWindow.h"
 
 #include "WindowMetrics.h"
+#include "platform/x11/X11Window.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMargins>
 #include <QPalette>
+#include <QPoint>
 #include <QWidget>
 #include <QWindow>
 
@@ -73,25 +75,72 @@ QSize expectedOuterSize(const QWidget *window)
 
 ScreenCentring::ScreenCentring(QWidget *dialog) : QObject(dialog), m_dialog(dialog)
 {
-    centre();
+    centre(expectedOuterSize(dialog));
     dialog->installEventFilter(this);
 }
 
-void ScreenCentring::centre()
+void ScreenCentring::centre(const QSize &outer)
 {
-    m_assumed = expectedOuterSize(m_dialog);
+    m_assumed = outer;
     const double perPixel = WindowMetrics::twipsPerPixel();
-    const QSizeF outer(m_assumed.width() * perPixel, m_assumed.height() * perPixel);
-    const QPointF place = centredPosition(WindowMetrics::screenSizeTwips(), outer);
-    m_dialog->move(WindowMetrics::toPixels(place.x()), WindowMetrics::toPixels(place.y()));
+    const QSizeF outerTwips(outer.width() * perPixel, outer.height() * perPixel);
+    const QPointF place = centredPosition(WindowMetrics::screenSizeTwips(), outerTwips);
+    const QPoint corner(WindowMetrics::toPixels(place.x()), WindowMetrics::toPixels(place.y()));
+    if (!m_places.contains(corner))
+        m_places.append(corner);
+    m_dialog->move(corner);
+}
+
+QPoint ScreenCentring::outerPosition() const
+{
+    // Qt's idea of the frame's corner lags behind the window manager's news of the frame.
+    if (m_dialog->testAttribute(Qt::WA_WState_Created)) {
+        if (const auto onScreen = X11Window::frameRootPosition(m_dialog->windowHandle()))
+            return *onScreen;
+    }
+    return m_dialog->pos();
+}
+
+void ScreenCentring::frameAnnounced(const QMargins &extents)
+{
+    const QSize outer = m_dialog->size().grownBy(extents);
+    if (outer == m_assumed || !m_places.contains(outerPosition()))
+        return;
+    centre(outer);
+}
+
+void ScreenCentring::watchFrame()
+{
+    QWindow *window = m_dialog->windowHandle();
+    if (m_watching || !window || !X11Window::available())
+        return;
+    m_watching = true;
+    auto *watch = new X11Window::FrameExtentsWatch(window, this);
+    connect(watch, &X11Window::FrameExtentsWatch::announced, this, [this](const QMargins &extents) {
+        // The server counts in its own pixels, the dialog in the program's.
+        const qreal ratio = m_dialog->devicePixelRatio();
+        frameAnnounced(QMargins(qRound(extents.left() / ratio), qRound(extents.top() / ratio),
+                                qRound(extents.right() / ratio), qRound(extents.bottom() / ratio)));
+    });
+    // Asked before the map, the window manager can tell the frame before it draws it: the
+    // dialog then comes up in its place.
+    X11Window::askForFrameExtents(window);
 }
 
 bool ScreenCentring::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_dialog && event->type() == QEvent::WindowActivate && !m_settled) {
+    if (watched != m_dialog)
+        return QObject::eventFilter(watched, event);
+    // The Show comes when the native window exists and before it is mapped.
+    if (event->type() == QEvent::Show && !event->spontaneous())
+        watchFrame();
+    // Where the window manager's news cannot be heard, the frame Qt knows at the activation is
+    // taken, once.
+    if (event->type() == QEvent::WindowActivate && !m_watching && !m_settled) {
         m_settled = true;
-        if (expectedOuterSize(m_dialog) != m_assumed)
-            centre();
+        const QSize outer = expectedOuterSize(m_dialog);
+        if (outer != m_assumed && m_places.contains(outerPosition()))
+            centre(outer);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
+#include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QSize>
@@ -30,9 +33,10 @@ QPointF centredPosition(const QSizeF &screenTwips, const QSizeF &outerTwips);
 // framed, the frame of another window of the program stands in for its own.
 QSize expectedOuterSize(const QWidget *window);
 
-// Centres a dialog at once and, if the frame the window manager gives it turns out to differ
-// from the one expected, once more when it is first activated; after that it leaves the
-// dialog where the user puts it.
+// Centres a dialog at once by the frame it expects, and again whenever the window manager
+// announces the frame it gives the dialog, until the user moves the dialog: from then on it
+// stays where the user puts it. A window manager may announce the frame only after the dialog
+// has been shown and activated, when it is busy, so no moment is taken as the last word on it.
 class ScreenCentring : public QObject
 {
     Q_OBJECT
@@ -42,14 +46,23 @@ public:
     // The outer size, in pixels, that the last centring assumed.
     QSize assumedOuterSize() const { return m_assumed; }
 
+    // The window manager frames the dialog with these extents, in the program's pixels: the
+    // dialog is centred by them, if it is not there already and still stands where it was put.
+    void frameAnnounced(const QMargins &extents);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void centre();
+    void centre(const QSize &outer);
+    void watchFrame();
+    QPoint outerPosition() const;
 
     QWidget *m_dialog;
     QSize m_assumed;
+    // The outer corners the dialog was put at: found elsewhere, it was moved by the user.
+    QList<QPoint> m_places;
+    bool m_watching = false;
     bool m_settled = false;
 };
 

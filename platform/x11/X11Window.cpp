@@ -3,6 +3,7 @@
 #include "X11Window.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QList>
@@ -282,6 +283,87 @@ std::optional<QMargins> requestFrameExtents(const QWindow *window, int timeoutMs
     if (!extents)
         return std::nullopt;
     return toMargins(*extents);
+}
+
+void askForFrameExtents(const QWindow *window)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = nativeId(window);
+    if (!c || w == XCB_WINDOW_NONE)
+        return;
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof(message));
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    if (message.type == XCB_ATOM_NONE)
+        return;
+    xcb_send_event(c, 0, rootOf(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+}
+
+std::optional<QMargins> announcedFrameExtents(const QWindow *window)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t w = nativeId(window);
+    if (!c || w == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const std::optional<Extents> extents = extentsProperty(c, w);
+    if (!extents)
+        return std::nullopt;
+    const QMargins margins = toMargins(*extents);
+    // Openbox leaves zeros behind on a window it no longer frames; a framed window may truly
+    // have no frame at all.
+    if (margins.isNull() && !isFramed(c, w))
+        return std::nullopt;
+    return margins;
+}
+
+FrameExtentsWatch::FrameExtentsWatch(QWindow *window, QObject *parent)
+    : QObject(parent), m_window(window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return;
+    m_property = internAtom(c, "_NET_FRAME_EXTENTS");
+    if (m_property != XCB_ATOM_NONE)
+        QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+FrameExtentsWatch::~FrameExtentsWatch()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+bool FrameExtentsWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t" || !m_window || !message)
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    if (notify->atom != m_property || notify->window != nativeId(m_window))
+        return false;
+    // Qt goes on with the event and those read with it before the news is told, so that what
+    // the receiver asks of Qt is as up to date as Qt gets. Several changes in one go make one
+    // report of the last.
+    if (!m_reportPending) {
+        m_reportPending = true;
+        QMetaObject::invokeMethod(this, &FrameExtentsWatch::report, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void FrameExtentsWatch::report()
+{
+    m_reportPending = false;
+    if (const auto extents = announcedFrameExtents(m_window))
+        emit announced(*extents);
 }
 
 QPoint clientPositionFor(const QWindow *window, const QPoint &outer, const QMargins &extents)

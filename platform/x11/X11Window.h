@@ -3,11 +3,14 @@
 // and the one window manager hint that Qt has no word for.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QMargins>
+#include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QWindow>
+#include <cstdint>
 #include <optional>
-
-class QWindow;
 
 namespace X11Window {
 
@@ -44,6 +47,43 @@ std::optional<QMargins> frameExtents(const QWindow *window);
 // if it framed it now, asked with _NET_REQUEST_FRAME_EXTENTS, for a window that is not on the
 // screen; the window manager is given up to timeoutMs to answer. Nothing when no answer comes.
 std::optional<QMargins> requestFrameExtents(const QWindow *window, int timeoutMs);
+
+// Asks the window manager, without waiting for it, for the extents it would give the window's
+// frame (_NET_REQUEST_FRAME_EXTENTS). Its answer comes as a change of the window's
+// _NET_FRAME_EXTENTS, which a FrameExtentsWatch hears of; so does every later change.
+void askForFrameExtents(const QWindow *window);
+
+// The extents the window manager announces for the window now, in the server's pixels: those of
+// its frame while it frames the window, or before the window is first framed, the answer to
+// askForFrameExtents. Nothing when it announces none, or only the empty extents that a window
+// manager leaves on a window it has taken out of its frame.
+std::optional<QMargins> announcedFrameExtents(const QWindow *window);
+
+// Tells, as the X server reports it, each time the window manager announces the frame extents
+// of the window (its _NET_FRAME_EXTENTS changes). Qt reads a window's frame margins again only
+// after the window is configured, so extents announced after that stay unknown to it until the
+// next move. The news comes through the event loop, after Qt has dealt with the X events read
+// with it; nothing ever waits for the window manager. Off X11 it never tells anything.
+class FrameExtentsWatch : public QObject, public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+public:
+    FrameExtentsWatch(QWindow *window, QObject *parent);
+    ~FrameExtentsWatch() override;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+signals:
+    // The extents now announced (announcedFrameExtents), in the server's pixels.
+    void announced(const QMargins &extents);
+
+private:
+    void report();
+
+    QPointer<QWindow> m_window;
+    uint32_t m_property = 0;
+    bool m_reportPending = false;
+};
 
 // Where the client area goes, in the program's pixels, for the frame with the given extents
 // (the server's pixels) to stand at outer. On a scaled screen the client can stand only where

@@ -3,6 +3,7 @@
 // button does with the registry file it finds.
 #include "DialogChecks.h"
 #include "registry/RegistryTestSupport.h"
+#include "windows/DialogWindow.h"
 #include "windows/Form3.h"
 #include "windows/FrmAbout.h"
 #include "windows/WindowMetrics.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QList>
+#include <QMargins>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -63,6 +66,8 @@ private slots:
     void layout();
     void descriptionWrapsOntoTwoLines();
     void centredAtLoad();
+    void centredByTheFrameAnnouncedLater_data();
+    void centredByTheFrameAnnouncedLater();
     void focusAndTabOrder();
     void closingKeys_data();
     void closingKeys();
@@ -230,6 +235,52 @@ void FrmAboutTest::centredAtLoad()
     const double left = (screen.width() * 15.0 - 3450) / 2;
     const double top = (screen.height() * 15.0 - 1950) / 2;
     QCOMPARE(dialog.pos(), WindowMetrics::pointFromTwips(left, top));
+}
+
+void FrmAboutTest::centredByTheFrameAnnouncedLater_data()
+{
+    QTest::addColumn<QList<QMargins>>("frames");
+    QTest::addColumn<bool>("movedByTheUser");
+    QTest::addColumn<QMargins>("centredBy");
+
+    const QMargins thin(1, 18, 1, 1);
+    const QMargins thick(4, 30, 4, 4);
+    QTest::newRow("a frame told after the show centres the box by it")
+        << QList<QMargins>{thin} << false << thin;
+    QTest::newRow("a frame told again differently centres it by the new one")
+        << QList<QMargins>{thin, thick} << false << thick;
+    QTest::newRow("the frame expected leaves the box where it is")
+        << QList<QMargins>{QMargins()} << false << QMargins();
+    QTest::newRow("a box the user has moved stays where it was put")
+        << QList<QMargins>{thin} << true << QMargins();
+}
+
+void FrmAboutTest::centredByTheFrameAnnouncedLater()
+{
+    QFETCH(QList<QMargins>, frames);
+    QFETCH(bool, movedByTheUser);
+    QFETCH(QMargins, centredBy);
+
+    FrmAbout dialog;
+    auto *centring = dialog.findChild<DialogWindow::ScreenCentring *>();
+    QVERIFY(centring);
+    const QPoint userPlace(10, 20);
+    if (movedByTheUser)
+        dialog.move(userPlace);
+    for (const QMargins &frame : frames)
+        centring->frameAnnounced(frame);
+
+    if (movedByTheUser) {
+        QCOMPARE(dialog.pos(), userPlace);
+        return;
+    }
+    // The outer size in twips, centred on the screen; offscreen, the window's corner is Qt's.
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QSize outer = dialog.size().grownBy(centredBy);
+    const double left = (screen.width() * 15.0 - outer.width() * 15.0) / 2;
+    const double top = (screen.height() * 15.0 - outer.height() * 15.0) / 2;
+    QCOMPARE(dialog.pos(), WindowMetrics::pointFromTwips(left, top));
+    QCOMPARE(centring->assumedOuterSize(), outer);
 }
 
 void FrmAboutTest::focusAndTabOrder()
