@@ -388,6 +388,11 @@ class Desktop:
     def pointer(self):
         return self.x.pointer()
 
+    def double_click(self, x, y):
+        """The pointer moved to (x, y) of the root window and the left button clicked twice there,
+        all in one go (see XWindows.double_click)."""
+        self.x.double_click(x, y)
+
     def native_windows(self, name):
         """Every window of that title that exists, mapped or not, managed or not: the root's
         children and the clients inside the window manager's frames."""
