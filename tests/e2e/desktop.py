@@ -210,11 +210,16 @@ class Desktop:
         env["GSETTINGS_BACKEND"] = "memory"
         self.window_manager_log = os.path.join(self.tmp, "window-manager.log")
         with open(self.window_manager_log, "wb") as log:
-            # A process group of its own, so that stop() ends a bus with its services too.
+            # A process group of its own, so that stop() ends a bus with its services too; but
+            # not a session of its own. The kernel shares a core among sessions first
+            # (autogroups), and a new session's share on cores that others keep busy starts near
+            # nothing and stays there while it waits to run: metacity, runnable all along, then
+            # got about 0.1 s of time in a minute and managed no window, and mutter's XWayland
+            # stamped the two clicks of a double-click far apart.
             self.window_manager = subprocess.Popen(args, env=env, stdout=log,
                                                    stderr=subprocess.STDOUT,
                                                    stdin=subprocess.DEVNULL,
-                                                   start_new_session=True)
+                                                   process_group=0)
 
     def _check_window_manager(self):
         if self.window_manager.poll() is not None:
@@ -382,6 +387,11 @@ class Desktop:
 
     def pointer(self):
         return self.x.pointer()
+
+    def double_click(self, x, y):
+        """The pointer moved to (x, y) of the root window and the left button clicked twice there,
+        all in one go (see XWindows.double_click)."""
+        self.x.double_click(x, y)
 
     def native_windows(self, name):
         """Every window of that title that exists, mapped or not, managed or not: the root's

@@ -48,7 +48,7 @@ class HandOverTest(unittest.TestCase):
         self.desktop.run(["xdotool"] + [str(a) for a in actions])
 
     def double_click(self, x, y):
-        self.mouse("mousemove", x, y, "click", "--repeat", 2, "--delay", 60, 1)
+        self.desktop.double_click(x, y)
 
     def shown(self, name):
         """The window once the server has it mapped on the screen."""

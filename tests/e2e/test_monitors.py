@@ -68,7 +68,7 @@ class MonitorsTest(unittest.TestCase):
                      what=f"the bar following the pointer to {x - 40},{y - 8}")
         self.mouse("mouseup", 1)
         # On the second monitor the bar hands its place to the character window and back.
-        self.mouse("mousemove", 1840, 308, "click", "--repeat", 2, "--delay", 60, 1)
+        self.desktop.double_click(1840, 308)
         window = self.shown(CHARACTER)
         self.wait_at(window, (1800, 300), "the character window on the second monitor")
         self.desktop.close(CHARACTER)

@@ -47,9 +47,8 @@ class TopMostTest(unittest.TestCase):
     def key(self, *keys):
         self.desktop.run(["xdotool", "key", "--delay", "60"] + list(keys))
 
-    def click(self, x, y, button=1, repeat=1):
-        self.desktop.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat",
-                          str(repeat), "--delay", "60", str(button)])
+    def click(self, x, y, button=1):
+        self.desktop.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
 
     def pixel(self, x, y):
         return self.desktop.pixel(x, y)
@@ -105,12 +104,12 @@ class TopMostTest(unittest.TestCase):
 
     def to_compact_by_double_click(self, character):
         x, y, _, _ = self.desktop.geometry(character)
-        self.click(x + 50, y + 50, repeat=2)
+        self.desktop.double_click(x + 50, y + 50)
         return self.shown(COMPACT)
 
     def to_character_by_double_click(self, bar):
         x, y, _, _ = self.desktop.geometry(bar)
-        self.click(x + 40, y + 8, repeat=2)
+        self.desktop.double_click(x + 40, y + 8)
         return self.shown(CHARACTER)
 
     def settings_dialog(self, window, name):

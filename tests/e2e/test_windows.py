@@ -54,7 +54,7 @@ class WindowsTest(unittest.TestCase):
         self.desktop.run(["xdotool"] + [str(a) for a in actions])
 
     def double_click(self, x, y):
-        self.mouse("mousemove", x, y, "click", "--repeat", 2, "--delay", 60, 1)
+        self.desktop.double_click(x, y)
 
     def wait_shown(self, name):
         """The window once it is on the screen and painted, so that a click reaches it."""

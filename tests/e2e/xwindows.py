@@ -214,6 +214,20 @@ class XWindows:
             reply = self.root.query_pointer()
         return reply.root_x, reply.root_y
 
+    def double_click(self, x, y, button=1):
+        """Moves the pointer to (x, y) of the root window and clicks the button twice there, as
+        XTest requests sent together. The server stamps each event with its time as it takes
+        the request, and takes these one after the other, so the clicks are as close as a quick
+        hand's whatever the machine does: two clicks sent by a tool that sleeps between them
+        (xdotool's click --repeat) can be stamped further apart than the double-click time
+        when the tool waits long for a core after its sleep."""
+        with self._lock:
+            self.display.xtest_fake_input(Xlib.X.MotionNotify, x=x, y=y)
+            for _ in range(2):
+                self.display.xtest_fake_input(Xlib.X.ButtonPress, button)
+                self.display.xtest_fake_input(Xlib.X.ButtonRelease, button)
+            self.display.sync()
+
     # --- pixels ---
 
     def pixels(self, x, y, width, height):
