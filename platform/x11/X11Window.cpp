@@ -46,6 +46,24 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// EWMH: asks the window manager to set _NET_FRAME_EXTENTS to the frame it would give the window,
+// even before it is mapped; one that does not know the request says nothing.
+void sendFrameExtentsRequest(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof(message));
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    if (message.type == XCB_ATOM_NONE)
+        return;
+    xcb_send_event(c, 0, rootOf(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+}
+
 QList<xcb_atom_t> atomList(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property)
 {
     const auto cookie = xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 1024);
@@ -266,16 +284,7 @@ std::optional<QMargins> requestFrameExtents(const QWindow *window, int timeoutMs
     // window manager sets the property to what it would give the window, and says nothing if it
     // does not know the request.
     xcb_delete_property(c, w, property);
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof(message));
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = w;
-    message.type = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c, 0, rootOf(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(c);
+    sendFrameExtentsRequest(c, w);
     const QDeadlineTimer deadline(timeoutMs);
     std::optional<Extents> extents;
     while (!(extents = extentsProperty(c, w)) && !deadline.hasExpired())
@@ -291,18 +300,7 @@ void askForFrameExtents(const QWindow *window)
     const xcb_window_t w = nativeId(window);
     if (!c || w == XCB_WINDOW_NONE)
         return;
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof(message));
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = w;
-    message.type = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    if (message.type == XCB_ATOM_NONE)
-        return;
-    xcb_send_event(c, 0, rootOf(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(c);
+    sendFrameExtentsRequest(c, w);
 }
 
 std::optional<QMargins> announcedFrameExtents(const QWindow *window)
