@@ -7,7 +7,8 @@
 # a precompiled header only with the options it was made with and all our targets of a kind
 # share theirs. CMake hands the reusing compiles -Winvalid-pch, which the warnings-as-errors
 # build turns into an error, so a target whose options stray is never compiled quietly without
-# it. Qt Test stays out: its headers read QT_TESTCASE_SOURCEDIR, which each test folder sets
+# it; clang (the sanitizer build's compiler) refuses such a header with an error of its own in
+# any build. Qt Test stays out: its headers read QT_TESTCASE_SOURCEDIR, which each test folder sets
 # differently. Shared libraries (their own visibility options) and targets with compile options
 # of their own (the WAV reader test, sanitized in every build) are left as they were.
 #
@@ -124,6 +125,20 @@ function(zozeduv_reuse_headers dir core_host widgets_host host_options)
         # The same options as the hosts (the tree's own), or none of the headers.
         zozeduv_option_set(${target} options)
         if(NOT options STREQUAL host_options)
+            continue()
+        endif()
+        # Nor a target that defines a macro of Qt's or of the standard library's (QT_..., _...)
+        # for itself, which could change what the headers declare: clang, unlike GCC, takes a
+        # precompiled header without a word when the command line defines a macro that it was
+        # made without. Qt Test's own (QT_TESTCASE_...) concern only its headers, which stay out.
+        get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+        set(header_macros OFF)
+        foreach(definition IN LISTS definitions)
+            if(definition MATCHES "^(QT_|_)" AND NOT definition MATCHES "^QT_TESTCASE_")
+                set(header_macros ON)
+            endif()
+        endforeach()
+        if(header_macros)
             continue()
         endif()
         # Only targets with C++ sources of ours: the resource compiler's output includes no Qt.
