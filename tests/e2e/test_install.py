@@ -312,11 +312,13 @@ class InstallTest(unittest.TestCase):
         }
 
     def test_uninstall_removes_nothing_a_hostile_manifest_line_names(self):
-        names = list(self.hostile_lines(self.installed_home()))
-        for name in names:
+        home = self.installed_home()
+        for index, name in enumerate(self.hostile_lines(home)):
             with self.subTest(name):
-                shutil.rmtree(os.path.join(self.tmp, "home"), ignore_errors=True)
-                home = self.installed_home()
+                # Each line on a fresh install; the first on the one that gave the names.
+                if index:
+                    shutil.rmtree(home, ignore_errors=True)
+                    home = self.installed_home()
                 line = self.hostile_lines(home)[name]
                 with open(os.path.join(home, ".local/share/zozeduv/install-manifest"), "a") as f:
                     f.write(line + "\n")
