@@ -110,14 +110,22 @@ def ordinary_dir(path):
 
 class InstallTest(unittest.TestCase):
     def setUp(self):
-        self.desktop = Desktop()
+        self._desktop = None
         # A folder every user can enter, unlike the desktop's own temporary folder.
         self.tmp = tempfile.mkdtemp(prefix="zozeduv-install-")
         os.chmod(self.tmp, 0o755)
 
     def tearDown(self):
-        self.desktop.stop()
+        if self._desktop is not None:
+            self._desktop.stop()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+    @property
+    def desktop(self):
+        """The X desktop, started for the cases that run the clock: the others check files."""
+        if self._desktop is None:
+            self._desktop = Desktop()
+        return self._desktop
 
     # --- helpers ---
 
