@@ -411,10 +411,18 @@ class InstallTest(unittest.TestCase):
 
     def make_package(self):
         packages = os.path.join(self.tmp, "packages")
-        result = subprocess.run(["cpack", "-G", "DEB", "--config",
-                                 os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", packages],
-                                capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        made = os.environ.get("ZOZEDUV_E2E_PACKAGES")
+        if made:
+            # The run made the package once, for every case that reads it (a fixture of the
+            # test run): a copy of it, in a folder of the case's own.
+            os.mkdir(packages)
+            for deb in glob.glob(os.path.join(made, "zozeduv_*.deb")):
+                shutil.copy2(deb, packages)
+        else:
+            result = subprocess.run(["cpack", "-G", "DEB", "--config",
+                                     os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", packages],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         deb = glob.glob(os.path.join(packages, "zozeduv_*.deb"))
         self.assertEqual(len(deb), 1)
         return deb[0]
