@@ -146,9 +146,12 @@ class Desktop:
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
+        # Without GLX: nothing on these desktops draws with OpenGL, and the extension's set-up
+        # (Mesa's software renderer loaded and probed) is most of the server's start-up time.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-dpi", "96"],
+             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-dpi", "96",
+             "-extension", "GLX"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""

@@ -110,14 +110,22 @@ def ordinary_dir(path):
 
 class InstallTest(unittest.TestCase):
     def setUp(self):
-        self.desktop = Desktop()
+        self._desktop = None
         # A folder every user can enter, unlike the desktop's own temporary folder.
         self.tmp = tempfile.mkdtemp(prefix="zozeduv-install-")
         os.chmod(self.tmp, 0o755)
 
     def tearDown(self):
-        self.desktop.stop()
+        if self._desktop is not None:
+            self._desktop.stop()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+    @property
+    def desktop(self):
+        """The X desktop, started for the cases that run the clock: the others check files."""
+        if self._desktop is None:
+            self._desktop = Desktop()
+        return self._desktop
 
     # --- helpers ---
 
@@ -312,11 +320,13 @@ class InstallTest(unittest.TestCase):
         }
 
     def test_uninstall_removes_nothing_a_hostile_manifest_line_names(self):
-        names = list(self.hostile_lines(self.installed_home()))
-        for name in names:
+        home = self.installed_home()
+        for index, name in enumerate(self.hostile_lines(home)):
             with self.subTest(name):
-                shutil.rmtree(os.path.join(self.tmp, "home"), ignore_errors=True)
-                home = self.installed_home()
+                # Each line on a fresh install; the first on the one that gave the names.
+                if index:
+                    shutil.rmtree(home, ignore_errors=True)
+                    home = self.installed_home()
                 line = self.hostile_lines(home)[name]
                 with open(os.path.join(home, ".local/share/zozeduv/install-manifest"), "a") as f:
                     f.write(line + "\n")
@@ -401,10 +411,18 @@ class InstallTest(unittest.TestCase):
 
     def make_package(self):
         packages = os.path.join(self.tmp, "packages")
-        result = subprocess.run(["cpack", "-G", "DEB", "--config",
-                                 os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", packages],
-                                capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        made = os.environ.get("ZOZEDUV_E2E_PACKAGES")
+        if made:
+            # The run made the package once, for every case that reads it (a fixture of the
+            # test run): a copy of it, in a folder of the case's own.
+            os.mkdir(packages)
+            for deb in glob.glob(os.path.join(made, "zozeduv_*.deb")):
+                shutil.copy2(deb, packages)
+        else:
+            result = subprocess.run(["cpack", "-G", "DEB", "--config",
+                                     os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", packages],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         deb = glob.glob(os.path.join(packages, "zozeduv_*.deb"))
         self.assertEqual(len(deb), 1)
         return deb[0]

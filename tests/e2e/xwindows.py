@@ -52,8 +52,17 @@ class XWindows:
         self._lock = threading.RLock()
         self._atoms = {}
         self._names = {}
+        # The connection that hears the answers to pings, opened at the first and kept: a
+        # connection's set-up costs the test and the server several times a ping's own work.
+        self._listener = None
+        self._listener_lock = threading.Lock()
+        self._pings = 0
 
     def close(self):
+        with self._listener_lock:
+            if self._listener is not None:
+                self._listener.close()
+                self._listener = None
         with self._lock:
             self.display.close()
 
@@ -266,37 +275,44 @@ class XWindows:
         answers in the order its X events came, so once it has, it has read everything sent to
         it before; Qt hands input on to its widgets only after the pass over its X events that
         answers, so a second ping tells that that input has been dealt with too. The answer comes
-        on a connection of its own, whose events nothing else reads."""
-        listener = Xlib.display.Display(self.display.get_display_name())
-        try:
-            root = listener.screen().root
-            # Qt sends its answer to the root for StructureNotify and SubstructureRedirect;
-            # only the window manager may take the latter.
-            root.change_attributes(event_mask=Xlib.X.StructureNotifyMask)
-            protocols = listener.intern_atom("WM_PROTOCOLS")
-            ping = listener.intern_atom("_NET_WM_PING")
-            for mark in (1, 2):
-                target = listener.create_resource_object("window", int(window))
-                stamp = (id(self) + mark + int(time.monotonic() * 1000)) & 0x7FFFFFFF
-                target.send_event(Xlib.protocol.event.ClientMessage(
-                    window=target, client_type=protocols,
-                    data=(32, [ping, stamp, int(window), 0, 0])), event_mask=0)
-                listener.flush()
-                deadline = time.monotonic() + timeout
-                while True:
-                    while listener.pending_events():
-                        event = listener.next_event()
-                        if (event.type == Xlib.X.ClientMessage and event.client_type == protocols
-                                and event.data[1][1] == stamp):
-                            break
-                    else:
-                        if time.monotonic() > deadline:
-                            raise AssertionError(f"no answer to a ping of {int(window):#x}")
-                        select.select([listener.fileno()], [], [], 0.05)
-                        continue
-                    break
-        finally:
-            listener.close()
+        on a connection of its own, whose events nothing else reads, kept from ping to ping."""
+        with self._listener_lock:
+            if self._listener is None:
+                listener = Xlib.display.Display(self.display.get_display_name())
+                # Qt sends its answer to the root for StructureNotify and SubstructureRedirect;
+                # only the window manager may take the latter.
+                listener.screen().root.change_attributes(event_mask=Xlib.X.StructureNotifyMask)
+                listener.sync()
+                self._listener = listener
+            self._ping(self._listener, window, timeout)
+
+    def _ping(self, listener, window, timeout):
+        protocols = self.atom("WM_PROTOCOLS")
+        ping = self.atom("_NET_WM_PING")
+        for _ in range(2):
+            # Each ping's stamp is new on this connection, and far above the server times in
+            # milliseconds that the window manager's own pings carry, whose answers come here
+            # too; what came since the last ping (such answers, news of the root) is read past.
+            self._pings += 1
+            stamp = 0x40000000 | self._pings
+            target = listener.create_resource_object("window", int(window))
+            target.send_event(Xlib.protocol.event.ClientMessage(
+                window=target, client_type=protocols,
+                data=(32, [ping, stamp, int(window), 0, 0])), event_mask=0)
+            listener.flush()
+            deadline = time.monotonic() + timeout
+            while True:
+                while listener.pending_events():
+                    event = listener.next_event()
+                    if (event.type == Xlib.X.ClientMessage and event.client_type == protocols
+                            and event.data[1][1] == stamp):
+                        break
+                else:
+                    if time.monotonic() > deadline:
+                        raise AssertionError(f"no answer to a ping of {int(window):#x}")
+                    select.select([listener.fileno()], [], [], 0.05)
+                    continue
+                break
 
     # --- requests to the window manager ---
 
