@@ -34,6 +34,26 @@ class SetupTest(unittest.TestCase):
         for key in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             self.env.pop(key, None)
 
+    def share_compiles(self):
+        """Compiles through ccache, in the cache that CTest names, when it names one: the two
+        builds with CMake's default generator and no build type compile the same files with the
+        same options, so the later one takes the earlier one's objects instead of compiling them
+        again. Paths are made relative to the temporary folder and the build's folder is left out
+        of the key, so that copies of the tree in different places share; the precompiled headers
+        are shared too, which needs their defines and time macros left out of the check, and the
+        inode cache hashes each (over 100 MB) once instead of once for every file that uses it."""
+        cache = os.environ.get("ZOZEDUV_SETUP_COMPILER_CACHE")
+        if not cache:
+            return
+        for key in [k for k in self.env if k.startswith("CCACHE_")]:
+            del self.env[key]
+        self.env.update({
+            "CMAKE_C_COMPILER_LAUNCHER": "ccache", "CMAKE_CXX_COMPILER_LAUNCHER": "ccache",
+            "CCACHE_DIR": cache, "CCACHE_BASEDIR": os.path.dirname(self.tmp),
+            "CCACHE_NOHASHDIR": "1", "CCACHE_SLOPPINESS": "pch_defines,time_macros",
+            "CCACHE_INODECACHE": "1",
+        })
+
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -43,6 +63,7 @@ class SetupTest(unittest.TestCase):
                               stdin=subprocess.DEVNULL, timeout=1200)
 
     def test_run_over_a_build_made_with_the_default_generator(self):
+        self.share_compiles()
         subprocess.run(["cmake", "-S", self.tree, "-B", os.path.join(self.tree, "build")],
                        env=self.env, capture_output=True, check=True)
         with open(os.path.join(self.tree, "build", "CMakeCache.txt")) as f:
@@ -72,7 +93,10 @@ class SetupTest(unittest.TestCase):
         self.assertEqual((warm.returncode, warm.stdout, warm.stderr), (0, "", ""))
 
     def test_a_build_without_testing_needs_no_qt_test_and_builds_no_test(self):
-        build = os.path.join(self.tmp, "plain")
+        self.share_compiles()
+        # In the tree's build/, as the build with the default generator, so that both compile
+        # with the same relative paths and share their objects.
+        build = os.path.join(self.tree, "build")
         # Qt Test hidden from CMake, as on a machine that lacks it.
         no_qt_test = "-DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON"
         needed = subprocess.run(["cmake", "-S", self.tree, "-B", os.path.join(self.tmp, "tested"),
