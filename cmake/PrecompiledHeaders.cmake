@@ -5,12 +5,15 @@
 # each library source includes the same few dozen. Each of the two headers is compiled once, in
 # the lowest library of its kind, and every other target of that kind reuses it, since GCC takes
 # a precompiled header only with the options it was made with and all our targets of a kind
-# share theirs. CMake hands the reusing compiles -Winvalid-pch, which the warnings-as-errors
-# build turns into an error, so a target whose options stray is never compiled quietly without
-# it; clang (the sanitizer build's compiler) refuses such a header with an error of its own in
-# any build. Qt Test stays out: its headers read QT_TESTCASE_SOURCEDIR, which each test folder sets
-# differently. Shared libraries (their own visibility options) and targets with compile options
-# of their own (the WAV reader test, sanitized in every build) are left as they were.
+# share theirs. The test drivers, at a level of optimisation of their own, have a pair of their
+# own, made in two small hosts of theirs. CMake hands the reusing compiles -Winvalid-pch, which
+# the warnings-as-errors build turns into an error, so a target whose options stray is never
+# compiled quietly without it; clang (the sanitizer build's compiler) refuses such a header with
+# an error of its own in any build. Qt Test stays out: its headers read QT_TESTCASE_SOURCEDIR,
+# which each test folder sets differently (and so no test driver can make the drivers' pair: the
+# others would find the folder of the one that made it). Shared libraries (their own visibility
+# options) and targets with compile options of their own (the WAV reader test, sanitized in
+# every build) are left as they were.
 #
 # A precompiled header lets a file that forgets an include compile all the same; clang-tidy
 # compiles each file on its own includes. ZOZEDUV_PCH=OFF builds without them.
@@ -80,25 +83,50 @@ function(zozeduv_skip_empty_mocs target)
         TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# zozeduv_precompile_headers(<core host> <widgets host>): the two headers made in the two hosts,
-# then reused by every fitting target of the tree.
-function(zozeduv_precompile_headers core_host widgets_host)
-    foreach(kind core widgets)
-        zozeduv_qt_kind(${${kind}_host} host_kind)
-        if(NOT host_kind STREQUAL kind)
-            message(FATAL_ERROR "${${kind}_host} cannot hold the ${kind} precompiled header")
+# zozeduv_precompile_headers(<core host> <widgets host> [<core host> <widgets host>]...): each
+# pair's two headers made in its two hosts, then reused by every target of the tree that has
+# the pair's compile options.
+function(zozeduv_precompile_headers)
+    set(hosts ${ARGN})
+    set(pairs)
+    while(hosts)
+        list(POP_FRONT hosts core_host widgets_host)
+        foreach(kind core widgets)
+            zozeduv_qt_kind(${${kind}_host} host_kind)
+            if(NOT host_kind STREQUAL kind)
+                message(FATAL_ERROR "${${kind}_host} cannot hold the ${kind} precompiled header")
+            endif()
+        endforeach()
+        target_precompile_headers(${core_host} PRIVATE ${ZOZEDUV_PCH_CORE})
+        target_precompile_headers(${widgets_host} PRIVATE ${ZOZEDUV_PCH_WIDGETS})
+        zozeduv_skip_empty_mocs(${core_host})
+        zozeduv_skip_empty_mocs(${widgets_host})
+        zozeduv_option_set(${core_host} core_options)
+        zozeduv_option_set(${widgets_host} widgets_options)
+        if(NOT core_options STREQUAL widgets_options)
+            message(FATAL_ERROR "${core_host} and ${widgets_host} differ in their compile options")
         endif()
+        list(LENGTH pairs pair)
+        set(pair_core_${pair} ${core_host})
+        set(pair_widgets_${pair} ${widgets_host})
+        set(pair_options_${pair} "${core_options}")
+        list(APPEND pairs ${pair})
+        list(APPEND all_hosts ${core_host} ${widgets_host})
+    endwhile()
+    # Every other target: the first pair with its options, or none.
+    zozeduv_header_candidates(${PROJECT_SOURCE_DIR} candidates)
+    list(REMOVE_ITEM candidates ${all_hosts})
+    foreach(target IN LISTS candidates)
+        zozeduv_option_set(${target} options)
+        zozeduv_qt_kind(${target} kind)
+        foreach(pair IN LISTS pairs)
+            if(options STREQUAL pair_options_${pair})
+                target_precompile_headers(${target} REUSE_FROM ${pair_${kind}_${pair}})
+                zozeduv_skip_empty_mocs(${target})
+                break()
+            endif()
+        endforeach()
     endforeach()
-    target_precompile_headers(${core_host} PRIVATE ${ZOZEDUV_PCH_CORE})
-    target_precompile_headers(${widgets_host} PRIVATE ${ZOZEDUV_PCH_WIDGETS})
-    zozeduv_skip_empty_mocs(${core_host})
-    zozeduv_skip_empty_mocs(${widgets_host})
-    zozeduv_option_set(${core_host} host_options)
-    zozeduv_option_set(${widgets_host} widgets_options)
-    if(NOT host_options STREQUAL widgets_options)
-        message(FATAL_ERROR "${core_host} and ${widgets_host} differ in their compile options")
-    endif()
-    zozeduv_reuse_headers(${PROJECT_SOURCE_DIR} ${core_host} ${widgets_host} "${host_options}")
 endfunction()
 
 # zozeduv_option_set(<target> <out>): the target's compile options, each once, in order.
@@ -112,22 +140,18 @@ function(zozeduv_option_set target out)
     set(${out} "${options}" PARENT_SCOPE)
 endfunction()
 
-function(zozeduv_reuse_headers dir core_host widgets_host host_options)
+# zozeduv_header_candidates(<dir> <out>): the targets of <dir> and below that could take one of
+# the headers: executables and static or object libraries with C++ sources of ours (the resource
+# compiler's output includes no Qt) that compile against Qt.
+function(zozeduv_header_candidates dir out)
+    set(found)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
-        if(target STREQUAL core_host OR target STREQUAL widgets_host)
-            continue()
-        endif()
         get_target_property(type ${target} TYPE)
         if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
             continue()
         endif()
-        # The same options as the hosts (the tree's own), or none of the headers.
-        zozeduv_option_set(${target} options)
-        if(NOT options STREQUAL host_options)
-            continue()
-        endif()
-        # Nor a target that defines a macro of Qt's or of the standard library's (QT_..., _...)
+        # Not a target that defines a macro of Qt's or of the standard library's (QT_..., _...)
         # for itself, which could change what the headers declare: clang, unlike GCC, takes a
         # precompiled header without a word when the command line defines a macro that it was
         # made without. Qt Test's own (QT_TESTCASE_...) concern only its headers, which stay out.
@@ -141,7 +165,6 @@ function(zozeduv_reuse_headers dir core_host widgets_host host_options)
         if(header_macros)
             continue()
         endif()
-        # Only targets with C++ sources of ours: the resource compiler's output includes no Qt.
         get_target_property(sources ${target} SOURCES)
         set(own_cpp OFF)
         foreach(source IN LISTS sources)
@@ -150,17 +173,15 @@ function(zozeduv_reuse_headers dir core_host widgets_host host_options)
                 set(own_cpp ON)
             endif()
         endforeach()
-        if(NOT own_cpp)
-            continue()
-        endif()
         zozeduv_qt_kind(${target} kind)
-        if(kind)
-            target_precompile_headers(${target} REUSE_FROM ${${kind}_host})
-            zozeduv_skip_empty_mocs(${target})
+        if(own_cpp AND kind)
+            list(APPEND found ${target})
         endif()
     endforeach()
     get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
     foreach(subdirectory IN LISTS subdirectories)
-        zozeduv_reuse_headers(${subdirectory} ${core_host} ${widgets_host} "${host_options}")
+        zozeduv_header_candidates(${subdirectory} below)
+        list(APPEND found ${below})
     endforeach()
+    set(${out} ${found} PARENT_SCOPE)
 endfunction()

@@ -74,6 +74,9 @@ class SetupTest(unittest.TestCase):
         build = os.path.join(self.tree, "build")
         self.assertTrue(os.path.isfile(os.path.join(build, "zozeduv")))
         self.assertTrue(os.path.isfile(os.path.join(build, "libVbDSnd2.so")))
+        # The build made earlier keeps its own flags: CMake's, with full debug information.
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            self.assertIn("CMAKE_CXX_FLAGS_RELWITHDEBINFO:STRING=-O2 -g -DNDEBUG\n", f.read())
         # Only the program and its library: no test and no benchmark was built.
         built = [n for n in os.listdir(build) if n.startswith(("tst_", "voice_bench"))]
         self.assertEqual(built, [])
@@ -88,7 +91,11 @@ class SetupTest(unittest.TestCase):
         first = self.run_script("setup", "run")
         self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
         with open(os.path.join(self.tree, "build", "CMakeCache.txt")) as f:
-            self.assertIn("CMAKE_GENERATOR:INTERNAL=Ninja", f.read())
+            cache = f.read()
+        self.assertIn("CMAKE_GENERATOR:INTERNAL=Ninja", cache)
+        # Line tables only, which a crash's backtrace needs.
+        self.assertIn("CMAKE_CXX_FLAGS_RELWITHDEBINFO:STRING=-O2 -g1 -DNDEBUG\n", cache)
+        self.assertIn("CMAKE_C_FLAGS_RELWITHDEBINFO:STRING=-O2 -g1 -DNDEBUG\n", cache)
         warm = self.run_script("setup", "run")
         self.assertEqual((warm.returncode, warm.stdout, warm.stderr), (0, "", ""))
 
