@@ -88,7 +88,16 @@ void ScreenCentring::centre(const QSize &outer)
     const QPoint corner(WindowMetrics::toPixels(place.x()), WindowMetrics::toPixels(place.y()));
     if (!m_places.contains(corner))
         m_places.append(corner);
-    m_dialog->move(corner);
+    // On a shown dialog QWidget::move turns the frame's corner into the client's by the frame
+    // Qt's widget last heard of in a move event, while Qt's native window takes off the frame it
+    // has read since: just after the window manager has framed the dialog the first can still be
+    // none, and the dialog then lands a frame's width off its place. The native window given the
+    // frame's corner itself hands it on as it is, for the window manager to put the frame there.
+    // Before the show nothing frames the dialog and both agree.
+    if (QWindow *window = m_dialog->windowHandle(); window && m_dialog->isVisible())
+        window->setFramePosition(corner);
+    else
+        m_dialog->move(corner);
 }
 
 QPoint ScreenCentring::outerPosition() const

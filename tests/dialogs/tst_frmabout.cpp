@@ -241,45 +241,54 @@ void FrmAboutTest::centredByTheFrameAnnouncedLater_data()
 {
     QTest::addColumn<QList<QMargins>>("frames");
     QTest::addColumn<bool>("movedByTheUser");
+    QTest::addColumn<bool>("shown");
     QTest::addColumn<QMargins>("centredBy");
 
     const QMargins thin(1, 18, 1, 1);
     const QMargins thick(4, 30, 4, 4);
-    QTest::newRow("a frame told after the show centres the box by it")
-        << QList<QMargins>{thin} << false << thin;
-    QTest::newRow("a frame told again differently centres it by the new one")
-        << QList<QMargins>{thin, thick} << false << thick;
-    QTest::newRow("the frame expected leaves the box where it is")
-        << QList<QMargins>{QMargins()} << false << QMargins();
-    QTest::newRow("a box the user has moved stays where it was put")
-        << QList<QMargins>{thin} << true << QMargins();
+    for (const bool shown : {false, true}) {
+        const char *when = shown ? " (shown)" : " (before the show)";
+        QTest::addRow("a frame told after the show centres the box by it%s", when)
+            << QList<QMargins>{thin} << false << shown << thin;
+        QTest::addRow("a frame told again differently centres it by the new one%s", when)
+            << QList<QMargins>{thin, thick} << false << shown << thick;
+        QTest::addRow("the frame expected leaves the box where it is%s", when)
+            << QList<QMargins>{QMargins()} << false << shown << QMargins();
+        QTest::addRow("a box the user has moved stays where it was put%s", when)
+            << QList<QMargins>{thin} << true << shown << QMargins();
+    }
 }
 
 void FrmAboutTest::centredByTheFrameAnnouncedLater()
 {
     QFETCH(QList<QMargins>, frames);
     QFETCH(bool, movedByTheUser);
+    QFETCH(bool, shown);
     QFETCH(QMargins, centredBy);
 
-    FrmAbout dialog;
-    auto *centring = dialog.findChild<DialogWindow::ScreenCentring *>();
+    std::unique_ptr<FrmAbout> dialog = shown ? showDialog() : std::make_unique<FrmAbout>();
+    QVERIFY(dialog);
+    auto *centring = dialog->findChild<DialogWindow::ScreenCentring *>();
     QVERIFY(centring);
     const QPoint userPlace(10, 20);
-    if (movedByTheUser)
-        dialog.move(userPlace);
+    if (movedByTheUser) {
+        dialog->move(userPlace);
+        QTRY_COMPARE(dialog->pos(), userPlace);
+    }
     for (const QMargins &frame : frames)
         centring->frameAnnounced(frame);
 
     if (movedByTheUser) {
-        QCOMPARE(dialog.pos(), userPlace);
+        QCOMPARE(dialog->pos(), userPlace);
         return;
     }
-    // The outer size in twips, centred on the screen; offscreen, the window's corner is Qt's.
+    // The outer size in twips, centred on the screen; offscreen, the window's corner is Qt's,
+    // which hears of a shown window's move through the event loop.
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    const QSize outer = dialog.size().grownBy(centredBy);
+    const QSize outer = dialog->size().grownBy(centredBy);
     const double left = (screen.width() * 15.0 - outer.width() * 15.0) / 2;
     const double top = (screen.height() * 15.0 - outer.height() * 15.0) / 2;
-    QCOMPARE(dialog.pos(), WindowMetrics::pointFromTwips(left, top));
+    QTRY_COMPARE(dialog->pos(), WindowMetrics::pointFromTwips(left, top));
     QCOMPARE(centring->assumedOuterSize(), outer);
 }
 

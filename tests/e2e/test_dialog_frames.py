@@ -51,6 +51,13 @@ class DialogFramesTest(unittest.TestCase):
         return (half_up((self.desktop.width * 15 - outer_w * 15) / 2 / 15),
                 half_up((self.desktop.height * 15 - outer_h * 15) / 2 / 15))
 
+    def placement(self, window):
+        """How the dialog stands, for a failure's message."""
+        return (f"client {self.desktop.geometry(window)}, "
+                f"frame extents {self.desktop.frame_extents(window)}, "
+                f"frame at {self.desktop.frame(window)}, "
+                f"centred at {self.centred_place(window)}; {self.desktop.report()}")
+
     def test_dialogs_are_centred_by_the_frame_a_window_manager_held_up_gives_them(self):
         program = self.desktop.start(self.desktop.install(START), faketime=NOON)
         bar = self.desktop.find_window(COMPACT)
@@ -76,8 +83,11 @@ class DialogFramesTest(unittest.TestCase):
                 dialog = self.desktop.find_window(title)
                 self.desktop.framed(dialog)
                 self.assertEqual(self.desktop.geometry(dialog)[2:], client_size)
-                wait_for(lambda: self.desktop.frame(dialog) == self.centred_place(dialog),
-                         what=f"{title} centred by its frame")
+                try:
+                    wait_for(lambda: self.desktop.frame(dialog) == self.centred_place(dialog),
+                             what=f"{title} centred by its frame")
+                except AssertionError as error:
+                    raise AssertionError(f"{error}: {self.placement(dialog)}") from None
                 self.desktop.close(title)
                 wait_for(lambda: not self.desktop.visible_windows(title), what=f"{title} closed")
                 self.desktop.settle(bar)
