@@ -7,12 +7,44 @@ import os
 import unittest
 
 from desktop import Desktop, wait_for
-from xwindows import XWindows
+from xwindows import GONE, XWindows
 
 import Xlib.X  # noqa: E402 (found through xwindows' path)
 
 # Qt's double-click time, which the clicks must fall well within.
 DOUBLE_CLICK_MS = 400
+
+
+def where_clicks_went(display, window, heard):
+    """Where the pointer is, what stands on the screen there and who holds the pointer, for a
+    failure's message: the clicks go to the window under the pointer unless a client has
+    grabbed it."""
+    root = display.screen().root
+    pointer = root.query_pointer()
+    under = pointer.child.id if pointer.child else 0
+    lines = [f"pointer at ({pointer.root_x}, {pointer.root_y}) over {under:#x}"
+             f" (the test's window {window.id:#x})"]
+    grab = root.grab_pointer(False, Xlib.X.ButtonPressMask, Xlib.X.GrabModeAsync,
+                             Xlib.X.GrabModeAsync, Xlib.X.NONE, Xlib.X.NONE, Xlib.X.CurrentTime)
+    if grab == Xlib.X.GrabSuccess:
+        display.ungrab_pointer(Xlib.X.CurrentTime)
+        display.sync()
+    names = {Xlib.X.GrabSuccess: "none", Xlib.X.AlreadyGrabbed: "held by another client",
+             Xlib.X.GrabFrozen: "frozen by another client's grab"}
+    lines.append(f"pointer grab: {names.get(grab, grab)}")
+    lines.append("root's children, bottom to top "
+                 "(id, x, y, width, height, mapped, override-redirect, input-only):")
+    for child in root.query_tree().children:
+        try:
+            at, attributes = child.get_geometry(), child.get_attributes()
+        except GONE:
+            continue
+        lines.append(f"  {child.id:#x} {at.x} {at.y} {at.width} {at.height} "
+                     f"{attributes.map_state == Xlib.X.IsViewable} "
+                     f"{bool(attributes.override_redirect)} "
+                     f"{attributes.win_class == Xlib.X.InputOnly}")
+    lines.append(f"events heard: {[(type(e).__name__, getattr(e, 'time', None)) for e in heard]}")
+    return "\n".join(lines)
 
 
 class DesktopTest(unittest.TestCase):
@@ -47,6 +79,7 @@ class DesktopTest(unittest.TestCase):
                         return True
                 return False
             wait_for(mapped, what="the test's window mapped")
+            heard = []
             for _ in range(10):
                 self.desktop.double_click(300, 300)
                 presses = []
@@ -54,10 +87,15 @@ class DesktopTest(unittest.TestCase):
                 def two_presses():
                     while listener.pending_events():
                         event = listener.next_event()
+                        heard.append(event)
                         if event.type == Xlib.X.ButtonPress:
                             presses.append(event.time)
                     return len(presses) >= 2
-                wait_for(two_presses, what="the double-click's two presses")
+                try:
+                    wait_for(two_presses, what="the double-click's two presses")
+                except AssertionError as error:
+                    went = where_clicks_went(listener, window, heard)
+                    raise AssertionError(f"{error}: {went}") from None
                 self.assertEqual(len(presses), 2)
                 self.assertLess((presses[1] - presses[0]) & 0xFFFFFFFF, DOUBLE_CLICK_MS // 4)
         finally:
