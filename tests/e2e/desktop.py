@@ -234,7 +234,20 @@ class Desktop:
     def _wm_ready(self):
         self._check_window_manager()
         check = self.x.property(self.x.root, "_NET_SUPPORTING_WM_CHECK")
-        return bool(check and check[0] and self.x.text(check[0], "_NET_WM_NAME"))
+        if not (check and check[0] and self.x.text(check[0], "_NET_WM_NAME")):
+            return False
+        return self.wm not in self.COMPOSITING or self._compositing()
+
+    # The window managers that start compositing (metacity's own compositor, on by default)
+    # after they have named themselves on the root window.
+    COMPOSITING = {"metacity"}
+
+    def _compositing(self):
+        # Until the compositor has taken the screen's overlay window and let input through it,
+        # the overlay, mapped over every window, takes the clicks meant for them.
+        display = self.x.display
+        selection = display.intern_atom(f"_NET_WM_CM_S{display.get_default_screen()}")
+        return bool(display.get_selection_owner(selection)) and self.x.overlay_passes_input()
 
     def run(self, args, check=True):
         result = subprocess.run(args, env=self.env, capture_output=True, text=True)

@@ -18,6 +18,8 @@ except ImportError:
     sys.path.append("/usr/lib/python3/dist-packages")
 import Xlib.display
 import Xlib.error
+import Xlib.ext.composite
+import Xlib.ext.shape
 import Xlib.protocol.event
 import Xlib.X
 import Xlib.Xatom
@@ -236,6 +238,20 @@ class XWindows:
                 self.display.xtest_fake_input(Xlib.X.ButtonPress, button)
                 self.display.xtest_fake_input(Xlib.X.ButtonRelease, button)
             self.display.sync()
+
+    def overlay_passes_input(self):
+        """Whether the compositing manager's overlay window, which covers the screen above every
+        window, lets the pointer's input through to the windows below. The server maps the
+        overlay for the first client that asks for it, taking input over the whole screen until
+        that client empties its input shape: clicks meanwhile go to the overlay. The question is
+        asked over a connection of its own, closed at once, as asking holds the overlay mapped
+        until the asker lets go."""
+        asker = Xlib.display.Display(self.display.get_display_name())
+        try:
+            overlay = asker.screen().root.composite_get_overlay_window().overlay_window
+            return not overlay.shape_get_rectangles(Xlib.ext.shape.SK.Input).rectangles
+        finally:
+            asker.close()
 
     # --- pixels ---
 
