@@ -15,10 +15,11 @@ import Xlib.X  # noqa: E402 (found through xwindows' path)
 DOUBLE_CLICK_MS = 400
 
 
-def where_clicks_went(display, window, heard):
+def where_clicks_went(windows, window, heard):
     """Where the pointer is, what stands on the screen there and who holds the pointer, for a
     failure's message: the clicks go to the window under the pointer unless a client has
-    grabbed it."""
+    grabbed it, or a compositor's overlay, which the root's children do not list, takes them."""
+    display = windows.display
     root = display.screen().root
     pointer = root.query_pointer()
     under = pointer.child.id if pointer.child else 0
@@ -43,6 +44,7 @@ def where_clicks_went(display, window, heard):
                      f"{attributes.map_state == Xlib.X.IsViewable} "
                      f"{bool(attributes.override_redirect)} "
                      f"{attributes.win_class == Xlib.X.InputOnly}")
+    lines.append(f"compositor's overlay lets input through: {windows.overlay_passes_input()}")
     lines.append(f"events heard: {[(type(e).__name__, getattr(e, 'time', None)) for e in heard]}")
     return "\n".join(lines)
 
@@ -64,7 +66,8 @@ class DesktopTest(unittest.TestCase):
 
     def test_a_double_click_is_stamped_within_the_double_click_time(self):
         # A connection of the test's own, whose events nothing else reads.
-        listener = XWindows(self.desktop.display, self.desktop.env.get("XAUTHORITY")).display
+        watcher = XWindows(self.desktop.display, self.desktop.env.get("XAUTHORITY"))
+        listener = watcher.display
         try:
             screen = listener.screen()
             window = screen.root.create_window(
@@ -94,12 +97,12 @@ class DesktopTest(unittest.TestCase):
                 try:
                     wait_for(two_presses, what="the double-click's two presses")
                 except AssertionError as error:
-                    went = where_clicks_went(listener, window, heard)
+                    went = where_clicks_went(watcher, window, heard)
                     raise AssertionError(f"{error}: {went}") from None
                 self.assertEqual(len(presses), 2)
                 self.assertLess((presses[1] - presses[0]) & 0xFFFFFFFF, DOUBLE_CLICK_MS // 4)
         finally:
-            listener.close()
+            watcher.close()
 
 
 if __name__ == "__main__":
