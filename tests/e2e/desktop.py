@@ -86,9 +86,14 @@ class FakedClock:
     def env(self):
         # The library itself, without the faketime wrapper, so the program is the process that
         # owns the library's shared memory (Desktop.stop removes it); the monotonic clock stays
-        # real, as Qt's timers need.
+        # real, as Qt's timers need. Files keep their real times: fontconfig keeps a font
+        # folder's cache only while the folder's time matches the one the cache was made for, so
+        # a program that saw the times moved by the offset found every cache stale, read all the
+        # fonts again (half a second of processor time) and, as root, wrote the shared caches
+        # over for its own times, which every other program of the run then found stale in turn.
         return {"LD_PRELOAD": self.LIBRARY, "FAKETIME_TIMESTAMP_FILE": self.path,
-                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+                "NO_FAKE_STAT": "1"}
 
 
 class Desktop:
