@@ -11,6 +11,7 @@ import tempfile
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+LOCK_PLACES = os.path.join(ROOT, "tests", "support", "in-private-lock-places")
 
 
 def copy_sources(target):
@@ -81,8 +82,17 @@ class SetupTest(unittest.TestCase):
         built = [n for n in os.listdir(build) if n.startswith(("tst_", "voice_bench"))]
         self.assertEqual(built, [])
 
-        # Warm: the program's own line (it has no display here) and nothing else.
-        warm = self.run_script("run")
+        # Warm: the program's own line (it has no display here) and nothing else. The clock
+        # takes this user's single-instance lock before it looks for a display, so it runs with
+        # lock places of its own (as root; see in-private-lock-places): a clock of another
+        # suite running at the same time would otherwise hold the lock, and this one would end
+        # quietly as the second clock.
+        place = os.path.join(self.tmp, "lock-place")
+        os.mkdir(place, 0o700)
+        warm = subprocess.run([LOCK_PLACES, str(os.geteuid()), "", place,
+                               os.path.join(self.tree, "scripts", "run")],
+                              cwd=self.tree, env=self.env, capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=1200)
         self.assertEqual(warm.returncode, 1)
         self.assertEqual(warm.stdout, "")
         self.assertEqual(warm.stderr, "zozeduv: no display to open: DISPLAY is not set.\n")
