@@ -65,6 +65,20 @@ int threadCount()
                    .size());
 }
 
+// Waits until the process has only `count` threads, and says whether it came to that.
+bool waitForThreads(int count)
+{
+    QDeadlineTimer guard(5000);
+    while (threadCount() > count) {
+        if (guard.hasExpired()) {
+            qWarning("%d threads, not %d", threadCount(), count);
+            return false;
+        }
+        QTest::qSleep(10);
+    }
+    return threadCount() == count;
+}
+
 // Waits until the writer has closed its file, that is until the library has closed its device.
 bool waitForClose(const QString &capture, int timeoutMs = 15000)
 {
@@ -130,6 +144,7 @@ private:
     QTemporaryDir m_runtimeDir;
     QString m_capture;
     qint64 m_mark = 0;
+    int m_threadsWithoutSound = 0; // the process's own, before the library's first device
 };
 
 void VbDSnd2Test::initTestCase()
@@ -139,6 +154,7 @@ void VbDSnd2Test::initTestCase()
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtimeDir.path()));
 
+    m_threadsWithoutSound = threadCount();
     m_capture = m_dir.filePath(QStringLiteral("capture.wav"));
     const QString confPath = m_dir.filePath(QStringLiteral("alsoft.conf"));
     QFile conf(confPath);
@@ -469,15 +485,17 @@ void VbDSnd2Test::deviceLingersAfterTheLastQuit()
 
 void VbDSnd2Test::deviceClosesAfterTheLinger()
 {
-    // From a closed device: an earlier case may have left it lingering.
+    // From a closed device: an earlier case may have left it lingering. The device is closed
+    // once the writer has closed its file, but the threads that closed it (the library's, and
+    // OpenAL's mixer) may still be on their way out, so the count is waited for.
     QVERIFY(dsInit2(0, 2) != 0);
     QCOMPARE(dsQuit(), 1);
     QVERIFY(waitForClose(m_capture));
-    const int closedThreads = threadCount();
+    QVERIFY(waitForThreads(m_threadsWithoutSound));
 
     QVERIFY(dsInit2(0, 2) != 0);
     QVERIFY(!captureClosed(m_capture));
-    QVERIFY(threadCount() > closedThreads);
+    QVERIFY(threadCount() > m_threadsWithoutSound);
     int32_t handle = createClip(pcmImage(tone(ToneSamples, ClipRate)));
     QCOMPARE(dsPlay(&handle), 1);
     QCOMPARE(dsQuit(), 1);
@@ -485,10 +503,7 @@ void VbDSnd2Test::deviceClosesAfterTheLinger()
     // The linger passes with no dsInit2: the device closes, and every thread that came with it
     // is gone, the library's own included.
     QVERIFY(waitForClose(m_capture));
-    QDeadlineTimer guard(5000);
-    while (threadCount() > closedThreads && !guard.hasExpired())
-        QTest::qSleep(10);
-    QCOMPARE(threadCount(), closedThreads);
+    QVERIFY(waitForThreads(m_threadsWithoutSound));
     QCOMPARE(dsIsPlaying(&handle), 0);
     QCOMPARE(dsFree(&handle), 0);
     QCOMPARE(dsQuit(), 0);
