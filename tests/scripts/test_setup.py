@@ -58,10 +58,11 @@ class SetupTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def run_script(self, *args):
-        return subprocess.run([os.path.join(self.tree, "scripts", args[0])] + list(args[1:]),
-                              cwd=self.tree, env=self.env, capture_output=True, text=True,
-                              stdin=subprocess.DEVNULL, timeout=1200)
+    def run_script(self, *args, wrapper=()):
+        """One of the tree's scripts with its arguments, started through wrapper's command."""
+        command = [*wrapper, os.path.join(self.tree, "scripts", args[0]), *args[1:]]
+        return subprocess.run(command, cwd=self.tree, env=self.env, capture_output=True,
+                              text=True, stdin=subprocess.DEVNULL, timeout=1200)
 
     def test_run_over_a_build_made_with_the_default_generator(self):
         self.share_compiles()
@@ -89,10 +90,7 @@ class SetupTest(unittest.TestCase):
         # quietly as the second clock.
         place = os.path.join(self.tmp, "lock-place")
         os.mkdir(place, 0o700)
-        warm = subprocess.run([LOCK_PLACES, str(os.geteuid()), "", place,
-                               os.path.join(self.tree, "scripts", "run")],
-                              cwd=self.tree, env=self.env, capture_output=True, text=True,
-                              stdin=subprocess.DEVNULL, timeout=1200)
+        warm = self.run_script("run", wrapper=[LOCK_PLACES, str(os.geteuid()), "", place])
         self.assertEqual(warm.returncode, 1)
         self.assertEqual(warm.stdout, "")
         self.assertEqual(warm.stderr, "zozeduv: no display to open: DISPLAY is not set.\n")
